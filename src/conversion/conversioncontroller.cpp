@@ -499,6 +499,7 @@ void ConversionController::transcoderFinished(int exitCode, QProcess::ExitStatus
             end.row = stopped.row;
             end.statusWord = FileRow::kStatusFinished;
             end.picture = FileRow::statusPicture(end.statusWord);
+            end.reason = stopped.said.lack;
             settlePartFile(false);
             confirmOutput(end, output, stopped.output);
         }

@@ -39,6 +39,7 @@ bool ConversionRun::start(const QVector<RunRow> &rows) {
     m_jobFailed = false;
     m_verdict.clear();
     m_writeFailure.clear();
+    m_lack.clear();
     m_parser.reset();
     m_clock.start();
     return true;
@@ -85,6 +86,7 @@ TickDecision ConversionRun::tick(bool transcoderRunning, const QVector<RunRow> &
     m_jobFailed = false;
     m_verdict.clear();
     m_writeFailure.clear();
+    m_lack.clear();
     m_parser.reset();
     return decision;
 }
@@ -98,6 +100,8 @@ ProgressUpdate ConversionRun::feed(const QByteArray &standardError) {
         m_verdict = report.verdict;
     if (m_writeFailure.isEmpty())
         m_writeFailure = report.writeFailure;
+    if (!report.lack.isEmpty())
+        m_lack = report.lack;
     QStringList log;
     if (report.hasTime) {
         // The bar stops at the job's length anyway; a reading far past it
@@ -173,6 +177,8 @@ JobEnd ConversionRun::jobFinished(int exitCode, bool crashed) {
         m_verdict = last.verdict;
     if (m_writeFailure.isEmpty())
         m_writeFailure = last.writeFailure;
+    if (!last.lack.isEmpty())
+        m_lack = last.lack;
     const bool succeeded = !crashed && exitCode == 0 && !m_jobFailed;
     return endJob(succeeded ? FileRow::kStatusFinished : FileRow::kStatusError);
 }
@@ -273,6 +279,8 @@ JobEnd ConversionRun::endJob(const QString &statusWord) {
     end.picture = FileRow::statusPicture(statusWord);
     if (statusWord == FileRow::kStatusError)
         end.reason = failureReason();
+    else if (statusWord == FileRow::kStatusFinished)
+        end.reason = m_lack;
 
     m_doneSeconds += std::max<qint64>(0, rowSeconds(m_running));
     if (m_running < m_endedAs.size())
@@ -283,6 +291,7 @@ JobEnd ConversionRun::endJob(const QString &statusWord) {
     m_jobFailed = false;
     m_verdict.clear();
     m_writeFailure.clear();
+    m_lack.clear();
     m_parser.reset();
     return end;
 }

@@ -20,7 +20,9 @@ struct JobEnd {
     int row = -1;
     QString statusWord; // "finished", "error", "stopped"
     QString picture;    // the status picture shown in place of the bar
-    QString reason;     // a failed job: why, in one line; empty when unknown
+    // A failed job: why; a finished one: what its output lacks. One line,
+    // empty when unknown or nothing is missing.
+    QString reason;
 };
 
 // What the job tick should do.
@@ -123,4 +125,5 @@ private:
     bool m_jobFailed = false; // the running job's text reported a failure
     QString m_verdict;        // the running job's last word on why it failed
     QString m_writeFailure;   // what told of its failed write, before any verdict
+    QString m_lack;           // what its output will lack, as the transcoder said
 };

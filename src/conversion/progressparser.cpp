@@ -18,6 +18,7 @@ const QString kOverhead = QStringLiteral("overhead");
 // The transcoder's lines of its own; its notes are not verdicts.
 const QString kVerdictPrefix = QStringLiteral("korvex: ");
 const QString kNotePrefix = QStringLiteral("korvex: note: ");
+const QString kLackPrefix = QStringLiteral("korvex: lacks: ");
 const QStringList kSummaryWords = {QStringLiteral("overhead"), QStringLiteral("audio:"),
                                    QStringLiteral("headers:"), QStringLiteral("video:")};
 
@@ -67,6 +68,8 @@ void ProgressReport::merge(const ProgressReport &later) {
         verdict = later.verdict;
     if (writeFailure.isEmpty())
         writeFailure = later.writeFailure;
+    if (!later.lack.isEmpty())
+        lack = later.lack;
 }
 
 bool ProgressParser::readTime(const QString &line, double *seconds) {
@@ -119,7 +122,9 @@ ProgressReport ProgressParser::readLine(const QString &line) {
     report.writeFailed = report.diskFull || line.contains(kNotPermitted);
     if (report.writeFailed)
         report.writeFailure = line.trimmed();
-    if (line.startsWith(kVerdictPrefix) && !line.startsWith(kNotePrefix))
+    if (line.startsWith(kLackPrefix))
+        report.lack = line.mid(kLackPrefix.size()).trimmed();
+    else if (line.startsWith(kVerdictPrefix) && !line.startsWith(kNotePrefix))
         report.verdict = line.mid(kVerdictPrefix.size()).trimmed();
     return report;
 }

@@ -18,6 +18,9 @@ struct ProgressReport {
     // The line that told of a failed write, as the transcoder passed it on;
     // the first one seen wins: it names the cause.
     QString writeFailure;
+    // What the output will lack of what its format stands for (no picture in
+    // a video file), in the transcoder's words; the last one seen wins.
+    QString lack;
 
     void merge(const ProgressReport &later);
 };

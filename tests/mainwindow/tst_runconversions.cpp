@@ -147,6 +147,7 @@ constexpr int kSettleMs = 300;
 // Profiles by their catalogue key (category × 100 + profile).
 constexpr int kAvi = 0;     // AVI, MPEG-4
 constexpr int kMp4 = 2;     // MP4, H.264
+constexpr int kMpeg2 = 7;   // MPEG-2 in a program stream
 constexpr int kMp3 = 108;   // General Audio, MP3
 constexpr int kWmvHd = 608; // WMV HD
 constexpr int kXvid = 711;  // Xbox Xvid, 640x480
@@ -404,6 +405,8 @@ void tst_RunConversions::convertsEveryCheckedRow() {
     // A row left unchecked stays out of the run.
     addClip(media(QStringLiteral("av.avi")), kAvi);
     row(6)->setCheckState(0, Qt::Unchecked);
+    // Sound alone into a video profile: the file holds no picture, and says so.
+    addClip(media(QStringLiteral("audio.mp3")), kMpeg2);
 
     QStringList lines;
     QTimer sampler;
@@ -415,7 +418,7 @@ void tst_RunConversions::convertsEveryCheckedRow() {
     sampler.start(5);
     startRun();
     // The trimmed row counts its three seconds, not the source's twelve.
-    QCOMPARE(run().run().totalSeconds(), 2 + 2 + 2 + 2 + 2 + 3);
+    QCOMPARE(run().run().totalSeconds(), 2 + 2 + 2 + 2 + 2 + 3 + 2);
     QVERIFY(waitForRunEnd());
     sampler.stop();
 
@@ -451,7 +454,12 @@ void tst_RunConversions::convertsEveryCheckedRow() {
             QCOMPARE(got.width, expected[index].width);
             QCOMPARE(got.height, expected[index].height);
         }
+        QCOMPARE(row(index)->toolTip(FileRow::StatusColumn), QString());
     }
+    QCOMPARE(statusOf(7), QStringLiteral("finished"));
+    QCOMPARE(facts(outputOf(7)).videoCodec, QString());
+    QVERIFY2(row(7)->toolTip(FileRow::StatusColumn).contains(QStringLiteral("no picture")),
+             qPrintable(row(7)->toolTip(FileRow::StatusColumn)));
     // The Xvid job keeps its 16:9 source's shape in a 640x480 frame.
     QCOMPARE(facts(outputOf(1)).displayRatio, QStringLiteral("16:9"));
     QCOMPARE(row(6)->checkState(0), Qt::Unchecked);

@@ -955,6 +955,19 @@ bool ArgumentTranslator::translate(const QString &sourcePath, const QString &out
                      .arg(QFileInfo(output).suffix().toUpper());
         return false;
     }
+    // The job goes on with what it can write; the row tells what is missing,
+    // which a name such as .mp4 would not.
+    if (!audioOnly && !m_request.noVideo && !command->writesVideo)
+        command->lack = m_source.hasVideo
+                            ? QStringLiteral("The output has no picture: a %1 file cannot "
+                                             "carry any picture this ffmpeg can make")
+                                  .arg(QFileInfo(output).suffix().toUpper())
+                            : QStringLiteral("The output has no picture: the source holds "
+                                             "sound only");
+    else if (m_source.hasAudio && !command->writesAudio)
+        command->lack = QStringLiteral("The output has no sound: a %1 file cannot carry any "
+                                       "sound this ffmpeg can make")
+                            .arg(QFileInfo(output).suffix().toUpper());
 
     QStringList beforeLogo;
     QStringList videoChain;

@@ -71,6 +71,9 @@ struct FfmpegCommand {
     bool writesAudio = false;
     double expectedDuration = -1; // seconds; negative when it cannot be told
     QStringList notes;            // choices made in place of the request, for the log
+    // What the finished output lacks of what its format stands for, in one
+    // line for the user; empty when it holds what was asked.
+    QString lack;
 };
 
 // Turns a job of the old vocabulary, and the wrapper script it may name, into

@@ -275,6 +275,8 @@ bool Job::prepare(int *exitCode) {
     }
     for (const QString &note : m_command.notes)
         say(QStringLiteral("korvex: note: %1\n").arg(note).toUtf8());
+    if (!m_command.lack.isEmpty())
+        say(QStringLiteral("korvex: lacks: %1\n").arg(m_command.lack).toUtf8());
     return true;
 }
 
