@@ -19,9 +19,9 @@
 #include "conversion/staleanswers.h"
 #include "conversion/transcoderjob.h"
 #include "conversion/transcoderprocess.h"
-#include "filelist/folderwork.h"
-#include "filelist/outputpaths.h"
-#include "filelist/sourcestamp.h"
+#include "folders/folderwork.h"
+#include "folders/outputpaths.h"
+#include "folders/sourcestamp.h"
 
 class QTreeWidget;
 class QTreeWidgetItem;

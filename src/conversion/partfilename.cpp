@@ -9,7 +9,7 @@
 #include <QStringList>
 #include <QSysInfo>
 
-#include "filelist/outputname.h"
+#include "folders/outputname.h"
 #include "platform/filecalls.h"
 #include "platform/filepublish.h"
 #include "platform/processcheck.h"

@@ -5,8 +5,8 @@
 #include <QRegularExpression>
 #include <QStringList>
 
-#include "filelist/outputname.h"
 #include "filelist/tooltext.h"
+#include "folders/outputname.h"
 
 namespace {
 

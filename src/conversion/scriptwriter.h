@@ -11,7 +11,7 @@
 #include <QString>
 #include <QVector>
 
-#include "filelist/folderwork.h"
+#include "folders/folderwork.h"
 
 // Every write of the rows' scripts, away from the window's thread, where
 // each write and its syncs held the window (on a busy disk up to half a

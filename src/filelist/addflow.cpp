@@ -10,8 +10,8 @@
 #include "filelist/filelistrules.h"
 #include "filelist/filerow.h"
 #include "filelist/outputnaming.h"
-#include "filelist/outputpaths.h"
 #include "filelist/tooltext.h"
+#include "folders/outputpaths.h"
 #include "platform/platform.h"
 #include "profiles/argumentlist.h"
 

@@ -10,7 +10,7 @@
 #include "filelist/probeparser.h"
 #include "filelist/probepool.h"
 #include "filelist/proberesult.h"
-#include "filelist/sourcestamp.h"
+#include "folders/sourcestamp.h"
 
 class OutputNaming;
 class QTreeWidget;

@@ -1,7 +1,7 @@
 #include "filelistrules.h"
 
 #include "filelist/effectscale.h"
-#include "filelist/outputname.h"
+#include "folders/outputname.h"
 #include "profiles/argumentlist.h"
 
 namespace FileListRules {

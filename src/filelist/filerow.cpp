@@ -6,7 +6,7 @@
 #include <QTreeWidgetItem>
 #include <QVariant>
 
-#include "filelist/takenpaths.h"
+#include "folders/takenpaths.h"
 #include "profiles/argumentlist.h"
 
 namespace FileRow {

@@ -4,7 +4,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "filelist/sourcestamp.h"
+#include "folders/sourcestamp.h"
 #include "profiles/argumentlist.h"
 
 class QTreeWidgetItem;

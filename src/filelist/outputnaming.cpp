@@ -5,7 +5,7 @@
 
 #include "profiles/argumentlist.h"
 #include "filelist/filerow.h"
-#include "filelist/outputpaths.h"
+#include "folders/outputpaths.h"
 
 OutputNaming::OutputNaming(QTreeWidget *list, QObject *parent)
     : QObject(parent)

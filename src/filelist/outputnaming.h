@@ -7,8 +7,8 @@
 #include <QObject>
 #include <QString>
 
-#include "filelist/folderwork.h"
-#include "filelist/takenpaths.h"
+#include "folders/folderwork.h"
+#include "folders/takenpaths.h"
 
 class QModelIndex;
 class QTreeWidget;

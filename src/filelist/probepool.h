@@ -8,8 +8,8 @@
 #include <QString>
 #include <QStringList>
 
-#include "filelist/processwait.h"
-#include "filelist/sourcestamp.h"
+#include "folders/processwait.h"
+#include "folders/sourcestamp.h"
 
 class QThread;
 

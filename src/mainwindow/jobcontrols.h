@@ -10,7 +10,7 @@
 #include "conversion/conversioncontroller.h"
 #include "conversion/editoranswer.h"
 #include "filelist/proberesult.h"
-#include "filelist/sourcestamp.h"
+#include "folders/sourcestamp.h"
 
 class EditorSession;
 class MainWindow;

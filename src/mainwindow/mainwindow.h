@@ -8,7 +8,7 @@
 #include "conversion/conversioncontroller.h"
 #include "filelist/addflow.h"
 #include "filelist/proberesult.h"
-#include "filelist/sourcestamp.h"
+#include "folders/sourcestamp.h"
 #include "mainwindow/about.h"
 #include "mainwindow/errfiledialog.h"
 #include "mainwindow/openprogress.h"

@@ -15,7 +15,7 @@
 #include "app/version.h"
 #include "conversion/timetext.h"
 #include "filelist/filerow.h"
-#include "filelist/folderpath.h"
+#include "folders/folderpath.h"
 #include "mainwindow/foldergonequestion.h"
 #include "mainwindow/settingsfile.h"
 #include "player/playercontroller.h"

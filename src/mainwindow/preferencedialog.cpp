@@ -6,9 +6,9 @@
 #include <QFileDialog>
 
 #include "app/windowdrag.h"
-#include "filelist/folderlook.h"
-#include "filelist/folderpath.h"
-#include "filelist/outputpaths.h"
+#include "folders/folderlook.h"
+#include "folders/folderpath.h"
+#include "folders/outputpaths.h"
 #include "mainwindow/settingsfile.h"
 #include "platform/platform.h"
 

@@ -18,7 +18,7 @@
 #include <QTemporaryDir>
 
 #include "app/version.h"
-#include "filelist/folderpath.h"
+#include "folders/folderpath.h"
 #include "mainwindow/ownfilesworker.h"
 #include "platform/filecalls.h"
 #include "platform/platform.h"

@@ -3,7 +3,7 @@
 #include <QUrl>
 
 #include "app/version.h"
-#include "filelist/folderpath.h"
+#include "folders/folderpath.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <QImageWriter>
 #include <QStringList>
 
-#include "filelist/folderpath.h"
-#include "filelist/outputpaths.h"
+#include "folders/folderpath.h"
+#include "folders/outputpaths.h"
 #include "platform/filecalls.h"
 
 std::atomic<int> captureRequested{0};

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "filelist/outputpaths.h"
+#include "folders/outputpaths.h"
 #include "player/snapshot.h"
 
 SnapshotCapture::SnapshotCapture(QObject *parent) : QObject(parent) {}

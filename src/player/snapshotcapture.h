@@ -3,7 +3,7 @@
 #include <QObject>
 #include <QString>
 
-#include "filelist/folderwork.h"
+#include "folders/folderwork.h"
 
 // The camera button's look at the snapshot folder, away from the window's
 // thread (the folder may be on a share that does not answer): a folder that

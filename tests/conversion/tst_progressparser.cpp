@@ -1,7 +1,7 @@
 #include <QtTest>
 
 #include "conversion/progressparser.h"
-#include "filelist/outputname.h"
+#include "folders/outputname.h"
 
 class TestProgressParser : public QObject {
     Q_OBJECT

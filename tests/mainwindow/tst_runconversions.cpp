@@ -33,7 +33,7 @@
 #include "conversion/editorsession.h"
 #include "conversion/transcoderjob.h"
 #include "filelist/filerow.h"
-#include "filelist/folderwork.h"
+#include "folders/folderwork.h"
 #include "mainwindow/openprogress.h"
 #include "filelist/statuscell.h"
 #include "mainwindow/mainwindow.h"

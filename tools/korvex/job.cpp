@@ -20,7 +20,7 @@
 #include "conversion/partfilename.h"
 #include "ffmpegchild.h"
 #include "fielddetector.h"
-#include "filelist/outputname.h"
+#include "folders/outputname.h"
 #include "platform/filepublish.h"
 #include "platform/writeall.h"
 #include "platform/writerlock.h"

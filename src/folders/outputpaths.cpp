@@ -4,7 +4,7 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include "filelist/outputname.h"
+#include "folders/outputname.h"
 #include "platform/filecalls.h"
 
 namespace OutputPaths {

@@ -3,9 +3,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "filelist/outputname.h"
-#include "filelist/outputpaths.h"
-#include "filelist/takenpaths.h"
+#include "folders/outputname.h"
+#include "folders/outputpaths.h"
+#include "folders/takenpaths.h"
 #include "platform/filecalls.h"
 
 class tst_TakenPaths : public QObject

@@ -5,8 +5,8 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include "filelist/outputname.h"
-#include "filelist/outputpaths.h"
+#include "folders/outputname.h"
+#include "folders/outputpaths.h"
 #include "platform/filecalls.h"
 
 void TakenPaths::setRow(RowKey row, const QString &source, const QString &output)

@@ -1,6 +1,6 @@
 #include <QtTest>
 
-#include "filelist/folderpath.h"
+#include "folders/folderpath.h"
 
 // Folder names put together with "/" and without stray separators.
 class tst_FolderPath : public QObject

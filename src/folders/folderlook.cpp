@@ -8,7 +8,7 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
-#include "filelist/folderwork.h"
+#include "folders/folderwork.h"
 #include "platform/filecalls.h"
 #include "platform/platform.h"
 

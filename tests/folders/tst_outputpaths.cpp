@@ -3,8 +3,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "filelist/outputpaths.h"
-#include "filelist/takenpaths.h"
+#include "folders/outputpaths.h"
+#include "folders/takenpaths.h"
 
 class TestOutputPaths : public QObject {
     Q_OBJECT
