@@ -537,6 +537,34 @@ QStringList ArgumentTranslator::downmixFilters(const AudioPlan &plan) const {
     return {QStringLiteral("aformat=sample_fmts=fltp"), pan, kDownmixLimiter};
 }
 
+// The sound as a player decodes it starts where the source's does. An
+// encoder's delay that the file cannot place (AVI, bare streams) is taken off
+// the head of the sound: the priming stands in for it, ahead of the first
+// sample kept, which keeps its own time. Nothing then starts before 0, which
+// in AVI would put every picture after the first a frame late. As much
+// silence goes at the end, so that the encoder gets as many samples as before
+// and one that does not empty its delay at the end (MP2) still gives the last
+// of the sound. Where the decoder swallows more than the priming (WMA),
+// silence goes before the source's first sample, which keeps its time, and so
+// its place against the picture. Counted in samples of the encoder's rate; the
+// steps before keep the source's.
+QStringList ArgumentTranslator::soundStartFilters(const AudioPlan &plan, const QString &muxer,
+                                                  bool withPicture) const {
+    const int rate = plan.sampleRate > 0 ? plan.sampleRate : m_source.sampleRate;
+    const int channels = plan.channels > 0 ? plan.channels : std::max(1, m_source.channels);
+    const int lag = EncoderCaps::decodedLag(plan.encoder, rate, channels, plan.bitrate);
+    QStringList chain;
+    if (lag < 0)
+        chain << QStringLiteral("adelay=delays=%1S:all=1").arg(-lag)
+              << QStringLiteral("asetpts=PTS-%1/SR/TB").arg(-lag);
+    else if (lag > 0 && !EncoderCaps::placesSoundStart(muxer, withPicture))
+        chain << QStringLiteral("atrim=start_sample=%1").arg(lag)
+              << QStringLiteral("apad=pad_len=%1").arg(lag);
+    if (!chain.isEmpty() && rate != m_source.sampleRate)
+        chain.prepend(QStringLiteral("aresample=%1").arg(rate));
+    return chain;
+}
+
 // The picture steps of the job: for a script its crop, colour, letterbox and
 // trims (the part before the logo lands in beforeLogo), then the requested
 // size and what the encoder needs.
@@ -1016,7 +1044,9 @@ bool ArgumentTranslator::translate(const QString &sourcePath, const QString &out
         }
         if (command->writesAudio)
             graph << QStringLiteral("[0:%1]").arg(m_source.audioIndex) +
-                         (audioFilters() + downmixFilters(audio)).join(QLatin1Char(',')) +
+                         (audioFilters() + downmixFilters(audio) +
+                          soundStartFilters(audio, muxer, command->writesVideo))
+                             .join(QLatin1Char(',')) +
                          QStringLiteral("[aout]");
         args << "-filter_complex" << graph.join(QLatin1Char(';'));
         if (command->writesVideo)
@@ -1035,7 +1065,7 @@ bool ArgumentTranslator::translate(const QString &sourcePath, const QString &out
             args << "-map" << QStringLiteral("0:%1").arg(m_source.audioIndex);
             // The sound is placed against the picture first, then mixed down.
             QStringList chain = command->writesVideo ? plainAudioFilters() : QStringList();
-            chain << downmixFilters(audio);
+            chain << downmixFilters(audio) << soundStartFilters(audio, muxer, command->writesVideo);
             if (!chain.isEmpty())
                 args << "-af" << chain.join(QLatin1Char(','));
         }

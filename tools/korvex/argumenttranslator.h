@@ -120,6 +120,8 @@ private:
     QStringList audioFilters() const;
     QStringList downmixFilters(const AudioPlan &plan) const;
     QStringList plainAudioFilters() const;
+    QStringList soundStartFilters(const AudioPlan &plan, const QString &muxer,
+                                  bool withPicture) const;
     static QStringList soundAgainstPicture(double pictureStart, double soundStart);
     double scriptOrigin() const;
     double plainPictureStart() const;

@@ -2,10 +2,12 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
 #include <libavutil/pixdesc.h>
 }
 
@@ -197,6 +199,54 @@ int nearest(const QVector<int> &allowed, int wanted) {
             best = r;
     }
     return best;
+}
+
+namespace {
+
+struct EncoderFree {
+    void operator()(AVCodecContext *context) const { avcodec_free_context(&context); }
+};
+
+} // namespace
+
+int decodedLag(const QString &encoder, int sampleRate, int channels, qint64 bitrate) {
+    const AVCodec *codec = findEncoder(encoder);
+    if (!codec || codec->type != AVMEDIA_TYPE_AUDIO || sampleRate <= 0 || channels <= 0)
+        return 0;
+    // The delay is the encoder's own answer, as it is opened for the job.
+    std::unique_ptr<AVCodecContext, EncoderFree> context(avcodec_alloc_context3(codec));
+    if (!context)
+        return 0;
+    context->sample_rate = sampleRate;
+    context->time_base = AVRational{1, sampleRate};
+    context->sample_fmt = codec->sample_fmts ? codec->sample_fmts[0] : AV_SAMPLE_FMT_S16;
+    av_channel_layout_default(&context->ch_layout, channels);
+    if (bitrate > 0)
+        context->bit_rate = bitrate;
+    if (avcodec_open2(context.get(), codec, nullptr) < 0)
+        return 0;
+    int lag = context->initial_padding;
+    // ffmpeg's WMA decoder gives no sound for the frame that holds the
+    // priming, nor for the one after it: a frame of the source is lost.
+    if (codec->id == AV_CODEC_ID_WMAV1 || codec->id == AV_CODEC_ID_WMAV2)
+        lag -= 2 * context->frame_size;
+    return lag;
+}
+
+bool placesSoundStart(const QString &muxer, bool withPicture) {
+    // Edit lists (the MP4 family), the LAME header (MP3) and granule
+    // positions (Ogg) leave the encoder's delay out of what is heard.
+    static const QSet<QString> skipsPriming = {"mp4", "mov", "3gp", "3g2", "ipod",
+                                               "psp", "mp3", "ogg", "oga", "opus"};
+    if (skipsPriming.contains(muxer))
+        return true;
+    // AVI starts every stream at 0, and bare streams have no timestamps.
+    const AVOutputFormat *format = av_guess_format(muxer.toLatin1().constData(), nullptr, nullptr);
+    if (!format || muxer == QLatin1String("avi") || (format->flags & AVFMT_NOTIMESTAMPS))
+        return false;
+    // Other containers start the sound before the picture by the delay;
+    // without a picture a player starts with the first sample it decodes.
+    return withPicture;
 }
 
 int maxChannels(const QString &encoder, const QString &muxer) {

@@ -43,6 +43,18 @@ int nearest(const QVector<int> &allowed, int wanted);
 // channels ("5.1", or AC-3's "5.1(side)").
 QString writtenLayout(const QString &encoder, int channels);
 
+// Samples, at the encoder's rate, by which the sound that ffmpeg decodes from
+// the encoder's stream runs behind its source when the file does not say where
+// it starts: the encoder's start-up delay, less what the decoder swallows at
+// the head. Negative when the decoder swallows more than that and the source's
+// first samples are never heard. 0 when the encoder cannot be opened so.
+int decodedLag(const QString &encoder, int sampleRate, int channels, qint64 bitrate);
+
+// Whether a player learns from the muxer's file where the sound starts: from
+// an edit list or a header that names the encoder's delay, or, beside a
+// picture, from timestamps that start the sound that much before it.
+bool placesSoundStart(const QString &muxer, bool withPicture);
+
 // Most channels the encoder takes; 0 means no limit known.
 int maxChannels(const QString &encoder, const QString &muxer);
 

@@ -372,7 +372,7 @@ void TestArgumentTranslator::buildsTheScriptGraph() {
                               "scale=288:240,setsar=1,pad=320:240:16:0:black[base];"
                               "[base][1:v]overlay=0:0[vout];"),
              qPrintable(graph));
-    QVERIFY2(graph.endsWith("[0:1]atrim=start=2:end=6.047619,asetpts=PTS-2/TB[aout]"),
+    QVERIFY2(graph.contains("[0:1]atrim=start=2:end=6.047619,asetpts=PTS-2/TB,"),
              qPrintable(graph));
     QCOMPARE(c.arguments.count("-i"), 2);
     QVERIFY(c.arguments.contains("file:/tmp/logo.png"));

@@ -47,8 +47,6 @@ constexpr double kUntouchedSsim = 0.988;
 // Of the SDR picture's saturation, what a tone-mapped HDR one keeps (shown
 // as SDR without tone mapping: a quarter to two fifths).
 constexpr double kSdrSaturationShare = 0.75;
-// AVI has no place for the sound encoder's start-up delay (about 16 ms of MP3).
-constexpr double kAviSoundDelay = 0.02;
 
 struct Clip {
     QString name;
@@ -611,8 +609,7 @@ void TestKorvexFidelity::convertsFaithfully() {
                      .arg(pairs);
         // A changed rate moves a flash by up to half a frame either way,
         // which evens out over the flashes.
-        const double bound = c.output.endsWith(".avi") ? kAviSoundDelay : frame / 4;
-        QVERIFY2(paired && qAbs(offset) <= bound, qPrintable(facts + job));
+        QVERIFY2(paired && qAbs(offset) <= frame / 4, qPrintable(facts + job));
     } else {
         int woven = 0;
         const QString idet = wovenFrames(c.output, &woven);

@@ -2,14 +2,19 @@
 
 #include <QtTest>
 
+#include "conversion/jobpreparation.h"
+#include "conversion/rowjobbuilder.h"
+#include "filelist/optionrules.h"
 #include "korvextestsupport.h"
+#include "profiles/profilecatalogue.h"
+#include "profiles/profileloader.h"
 #include "../../support/mediaprograms.h"
 
 using namespace KorvexTest;
 
-// Which sound track a job converts and how loud a surround source comes out
-// in fewer channels, and on which speakers, measured on the outputs
-// themselves.
+// Which sound track a job converts, how loud a surround source comes out in
+// fewer channels, and on which speakers, and where the sound starts, measured
+// on the outputs themselves.
 class TestKorvexSound : public QObject {
     Q_OBJECT
 
@@ -20,6 +25,8 @@ private slots:
     void downmixesAtOneLevel();
     void downmixNeverClips();
     void mixesForTheSpeakersWritten();
+    void startsWhereTheSourceDoes_data();
+    void startsWhereTheSourceDoes();
 
 private:
     QTemporaryDir m_folder;
@@ -80,6 +87,80 @@ QString channelLayout(const QString &path) {
                                        "stream=channel_layout", "-of", "csv=p=0", "file:" + path});
     p.waitForFinished(30000);
     return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+// The onset clip: a picture, and sound that is silent until a tone starts
+// at this second.
+constexpr double kOnsetSeconds = 0.5;
+// What a player may be off by where the file can say where the sound starts
+// (timestamps in milliseconds), or where korvex makes up for the encoder.
+constexpr double kOnsetTolerance = 0.002;
+
+struct ProfileJob {
+    QStringList arguments; // empty when the window builds no job
+    QString output;
+    bool audioOnly = false;
+};
+
+// A profile's new-row job for a one-second 320x240 source, as the window
+// builds it, writing into folder; rate picks the sample-rate box's entry
+// (empty: the profile's own).
+ProfileJob profileJob(const QString &profile, const QString &rate, const QString &source,
+                      const QString &folder) {
+    const QVector<ProfileEntry> &all = ProfileCatalogue::entries();
+    const auto entry = std::find_if(all.begin(), all.end(),
+                                    [&](const ProfileEntry &e) { return e.fileName == profile; });
+    ProfileJob job;
+    if (entry == all.end())
+        return job;
+    job.audioOnly = ProfileCatalogue::isAudioOnly(entry->categoryIndex);
+    const ProfileSelection s = ProfileLoader::load(stage(), profile);
+    RowJobInput in;
+    in.deviceIndex = entry->categoryIndex;
+    in.profileIndex = entry->detailIndex;
+    in.profileDetails = {ProfileCatalogue::descriptions(entry->categoryIndex), entry->detailIndex};
+    in.vcodec = s.vcodec;
+    in.vsize = s.vsize;
+    in.vbitrate = s.vbitrate;
+    in.vframeRate = s.vframeRate;
+    if (!job.audioOnly)
+        in.vaspect = {OptionRules::aspectItems(), 0};
+    in.acodec = s.acodec;
+    in.asamplerate = s.asamplerate;
+    if (!rate.isEmpty())
+        in.asamplerate.current = int(in.asamplerate.items.indexOf(rate));
+    in.abitrate = s.abitrate;
+    in.achannels = s.achannels;
+    in.newInputPath = source;
+    in.mediaInfo = FileRow::emptyMediaInfo();
+    in.mediaInfo[FileRow::InputSize] = "320x240";
+    in.mediaInfo[FileRow::ExactDuration] = "1";
+    in.mediaInfo[FileRow::DisplayRatio] = "1.333";
+    in.scriptFolder = folder + "/scripts";
+    job.output = in.outputPath = QString("%1/%2.%3")
+                                     .arg(folder)
+                                     .arg(entry->key)
+                                     .arg(ProfileCatalogue::extension(entry->formatLabel));
+    const RowJob row = RowJobBuilder::build(in);
+    const JobPreparation::LaunchPlan plan =
+        JobPreparation::prepare(row.arguments, row.effects, "1.333");
+    if (row.valid && plan.problem.isEmpty() && in.asamplerate.current >= 0)
+        job.arguments = plan.arguments;
+    return job;
+}
+
+QString ffmpegText(const QStringList &arguments) {
+    QProcess p;
+    p.start(MediaPrograms::ffmpeg(), QStringList{"-hide_banner", "-nostdin"} + arguments);
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardError());
+}
+
+// The first value after key in text; -1 without one.
+double firstTime(const QString &text, const QString &key) {
+    const QRegularExpression time(key + " *(-?[0-9.]+)");
+    const QRegularExpressionMatch m = time.match(text);
+    return m.hasMatch() ? m.captured(1).toDouble() : -1;
 }
 
 bool makeClip(const QStringList &arguments, const QString &path) {
@@ -203,6 +284,65 @@ void TestKorvexSound::mixesForTheSpeakersWritten() {
         QVERIFY2(qAbs(own - 0.25) < 0.03 && qAbs(added - 0.25 * M_SQRT1_2) < 0.03,
                  qPrintable(levels));
     }
+}
+
+void TestKorvexSound::startsWhereTheSourceDoes_data() {
+    QTest::addColumn<QString>("profile");
+    QTest::addColumn<QString>("rate");
+    // clang-format off
+    QTest::newRow("wma")      << "wma.format.xml"               << "";
+    QTest::newRow("wmv")      << "BlackBerry Bold 9000 wmv.xml" << "32000";
+    QTest::newRow("adts aac") << "aac.format.xml"               << "";
+    QTest::newRow("mp2")      << "mp2.format.xml"               << "";
+    QTest::newRow("ac3")      << "ac3.format.xml"               << "";
+    QTest::newRow("avi mp3")  << "avi.format.xml"               << "";
+    QTest::newRow("mp4 aac")  << "mp4.format.xml"               << "";
+    // clang-format on
+}
+
+// The sound as a player decodes it, on the file's own clock (priming left
+// out where the file says so), starts with the picture and gets loud when
+// the source's does.
+void TestKorvexSound::startsWhereTheSourceDoes() {
+    QFETCH(QString, profile);
+    QFETCH(QString, rate);
+    const QString source = m_folder.filePath("onset.mkv");
+    if (!QFileInfo::exists(source)) {
+        const QString tone =
+            QString("aevalsrc='if(gte(t,%1),0.5*sin(2*PI*1000*(t-%1)),0)':s=48000:d=1")
+                .arg(kOnsetSeconds);
+        QVERIFY(makeClip({"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=1", "-f",
+                          "lavfi", "-i", tone, "-ac", "2", "-c:v", "libx264", "-preset",
+                          "ultrafast", "-c:a", "pcm_s16le"},
+                         source));
+    }
+    const ProfileJob job = profileJob(profile, rate, source, m_folder.path());
+    QVERIFY(!job.arguments.isEmpty());
+    const QString &output = job.output;
+    const QString command = "\n  korvex " + job.arguments.join(' ');
+    const Run run = runKorvex(job.arguments);
+    QVERIFY2(run.exitCode == 0, qPrintable(run.text + command));
+
+    const QString sound = ffmpegText({"-copyts", "-i", "file:" + output, "-map", "0:a:0", "-af",
+                                      "silencedetect=n=0.2:d=0.1", "-f", "null", "-"});
+    const double soundStart = firstTime(sound, "silence_start:");
+    const double loud = firstTime(sound, "silence_end:");
+    QVERIFY2(soundStart >= 0 && loud > soundStart, qPrintable(sound));
+    QString facts = QString("sound from %1 s, loud at %2 s").arg(soundStart).arg(loud);
+    double start = soundStart;
+    if (!job.audioOnly) {
+        const double picture =
+            firstTime(ffmpegText({"-copyts", "-i", "file:" + output, "-map", "0:v:0", "-frames:v",
+                                  "1", "-vf", "showinfo", "-f", "null", "-"}),
+                      "pts_time:");
+        facts += QString(", picture from %1 s").arg(picture);
+        // Sound from the source's very start, none of it lost at the head.
+        QVERIFY2(picture >= 0 && soundStart <= picture + kOnsetTolerance,
+                 qPrintable(facts + command));
+        start = picture;
+    }
+    QVERIFY2(qAbs(loud - start - kOnsetSeconds) <= kOnsetTolerance, qPrintable(facts + command));
+    qInfo().noquote() << facts;
 }
 
 QTEST_GUILESS_MAIN(TestKorvexSound)
