@@ -8,6 +8,9 @@ using PlayerClock = double (*)();
 
 double playerNow();
 
+// Seconds of sound between the callback's hand-over and the ear: the device
+// buffer, and what the sound server holds beyond it.
+double soundHeldSeconds(PlayerState *is);
 // The sound the device plays now.
 double audioClock(PlayerState *is, PlayerClock now = playerNow);
 double videoClock(PlayerState *is, PlayerClock now = playerNow);
