@@ -490,6 +490,11 @@ void audioCallback(void *opaque, uint8_t *stream, int len) {
         is->audio_data_index = index + chunk;
     }
 
+    // After the last of the sound the clock stays with the callback that
+    // handed it over: the device plays it out at the wall clock's pace, and
+    // the media ends once it has (see soundPlayedOut).
+    if (!handedSound && !is->paused && packetQueueIsFinished(&is->audio_queue))
+        return;
     const double handedEnd = PlayerTiming::audioClockAt(
         is->audio_pts, is->audio_data_size, is->audio_data_index, is->audio_bytes_per_second);
     std::lock_guard<std::mutex> lock(is->audio_clock_mutex);

@@ -44,6 +44,11 @@ bool soundIsStalled(PlayerState *is, PlayerClock now) {
     return deviceStalled(is->audio_handed_at, now(), soundHeldSeconds(is));
 }
 
+bool soundPlayedOut(PlayerState *is, PlayerClock now) {
+    std::lock_guard<std::mutex> lock(is->audio_clock_mutex);
+    return is->audio_handed_at <= 0.0 || now() - is->audio_handed_at >= soundHeldSeconds(is);
+}
+
 double videoClock(PlayerState *is, PlayerClock now) {
     if (is->paused)
         return is->shown_pts;

@@ -18,6 +18,7 @@ extern "C" {
 #include "player/audiooutput.h"
 #include "player/fileinput.h"
 #include "player/latencythread.h"
+#include "player/playerclock.h"
 #include "player/playercontroller.h"
 #include "player/playerstate.h"
 #include "player/playerthreads.h"
@@ -485,7 +486,8 @@ bool mediaFinished(PlayerState *is) {
     const bool video = is->video_stream != nullptr;
     if (!audio && !video)
         return false;
-    if (audio && !packetQueueIsFinished(&is->audio_queue))
+    // Until the sound handed over last is heard, it still plays.
+    if (audio && (!packetQueueIsFinished(&is->audio_queue) || !soundPlayedOut(is)))
         return false;
     if (video) {
         if (!packetQueueIsFinished(&is->video_queue))
