@@ -182,7 +182,8 @@ void putIntoSampleRing(PlayerState *is, const uint8_t *data, int bytes) {
 
 // Bytes of the sound at the read position that lie behind the picture on
 // show, in whole sample frames; 0 when the sound is in step to a sample frame
-// (or the picture tells nothing).
+// (or the picture tells nothing). The sound handed over now is heard once the
+// sound server has played what it holds, by when the pictures have gone on.
 int bytesBehindPicture(PlayerState *is, double now) {
     const int bytesPerSecond = is->audio_bytes_per_second;
     if (bytesPerSecond <= 0 || !is->shown_pts_pinned || !soundClockIsCurrent(is))
@@ -190,7 +191,7 @@ int bytesBehindPicture(PlayerState *is, double now) {
     const int index = is->audio_data_index;
     const int size = is->audio_data_size;
     const double sound = PlayerTiming::audioClockAt(is->audio_pts, size, index, bytesPerSecond);
-    const double behind = is->shown_pts_drift + now - sound;
+    const double behind = is->shown_pts_drift + now + is->audio_server_latency - sound;
     if (behind <= 0.0 || behind > kLongestCatchUp)
         return 0;
     const int frameBytes = std::max(1, is->audio_out_channels) * kBytesPerSample;
@@ -335,6 +336,10 @@ void restartPreviewAudioIfWanted() {
     startSdlAudio();
 }
 
+QString audioDriverName() {
+    return QString::fromUtf8(SDL_GetCurrentAudioDriver());
+}
+
 bool takeLostAudioDevice(PlayerState *is, int64_t nowUs) {
     const uint32_t device = is->audio_device;
     if (!audioInitialised || device == 0)
@@ -354,7 +359,7 @@ bool takeLostAudioDevice(PlayerState *is, int64_t nowUs) {
     // Such a device is lost once its server no longer answers.
     if (!lost && soundIsStalled(is) && nowUs - is->last_server_check >= kServerCheckIntervalUs) {
         is->last_server_check = nowUs;
-        lost = PlayerPlatform::soundServerGone(QString::fromUtf8(SDL_GetCurrentAudioDriver()));
+        lost = PlayerPlatform::soundServerGone(audioDriverName());
     }
     if (lost)
         audioRestartWanted = true;
@@ -445,9 +450,8 @@ void audioCallback(void *opaque, uint8_t *stream, int len) {
     // While the device took nothing the pictures went on at the wall clock's
     // pace: the sound held up meanwhile is dropped, so that the two are in
     // step again as soon as the device plays.
-    bool catchingUp =
-        lastUs != 0 && is->video_stream && !is->paused &&
-        PlayerTiming::deviceStalled(lastUs / 1000000.0, now, is->audio_buffer_seconds);
+    bool catchingUp = lastUs != 0 && is->video_stream && !is->paused &&
+                      PlayerTiming::deviceStalled(lastUs / 1000000.0, now, soundHeldSeconds(is));
     // SDL2 hands the buffer over uninitialised.
     std::memset(stream, 0, size_t(len));
 
@@ -486,6 +490,11 @@ void audioCallback(void *opaque, uint8_t *stream, int len) {
         is->audio_data_index = index + chunk;
     }
 
+    // After the last of the sound the clock stays with the callback that
+    // handed it over: the device plays it out at the wall clock's pace, and
+    // the media ends once it has (see soundPlayedOut).
+    if (!handedSound && !is->paused && packetQueueIsFinished(&is->audio_queue))
+        return;
     const double handedEnd = PlayerTiming::audioClockAt(
         is->audio_pts, is->audio_data_size, is->audio_data_index, is->audio_bytes_per_second);
     std::lock_guard<std::mutex> lock(is->audio_clock_mutex);

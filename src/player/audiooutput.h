@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include <QString>
+
 struct AVFrame;
 struct PlayerState;
 
@@ -16,6 +18,8 @@ void quitPreviewAudio();
 // so that a sound server started since is used. Only with no player open;
 // put off to the next call while a device of an earlier player still closes.
 void restartPreviewAudioIfWanted();
+// The name of the sound driver that SDL's audio runs on; empty without one.
+QString audioDriverName();
 // The state's sound device has gone (GUI thread, at `nowUs` microseconds of
 // wall time): SDL said so, or the device stopped asking for sound and its
 // sound server no longer answers.

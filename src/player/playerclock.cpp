@@ -22,12 +22,16 @@ double playerNow() {
     return av_gettime() / 1000000.0;
 }
 
+double soundHeldSeconds(PlayerState *is) {
+    return is->audio_buffer_seconds + is->audio_server_latency;
+}
+
 double audioClock(PlayerState *is, PlayerClock now) {
     {
         std::lock_guard<std::mutex> lock(is->audio_clock_mutex);
         if (is->audio_stream && is->audio_handed_at > 0.0)
-            return deviceClockAt(is->audio_handed_end, is->audio_buffer_seconds,
-                                 is->audio_handed_at, now(), is->audio_moving);
+            return deviceClockAt(is->audio_handed_end, soundHeldSeconds(is), is->audio_handed_at,
+                                 now(), is->audio_moving);
     }
     return audioClockAt(is->audio_pts, is->audio_data_size, is->audio_data_index,
                         is->audio_stream ? is->audio_bytes_per_second.load() : 0);
@@ -37,7 +41,12 @@ bool soundIsStalled(PlayerState *is, PlayerClock now) {
     // Taken when a callback has handed its sound over: a callback that is
     // still catching up after a stall does not count yet.
     std::lock_guard<std::mutex> lock(is->audio_clock_mutex);
-    return deviceStalled(is->audio_handed_at, now(), is->audio_buffer_seconds);
+    return deviceStalled(is->audio_handed_at, now(), soundHeldSeconds(is));
+}
+
+bool soundPlayedOut(PlayerState *is, PlayerClock now) {
+    std::lock_guard<std::mutex> lock(is->audio_clock_mutex);
+    return is->audio_handed_at <= 0.0 || now() - is->audio_handed_at >= soundHeldSeconds(is);
 }
 
 double videoClock(PlayerState *is, PlayerClock now) {

@@ -8,6 +8,9 @@ using PlayerClock = double (*)();
 
 double playerNow();
 
+// Seconds of sound between the callback's hand-over and the ear: the device
+// buffer, and what the sound server holds beyond it.
+double soundHeldSeconds(PlayerState *is);
 // The sound the device plays now.
 double audioClock(PlayerState *is, PlayerClock now = playerNow);
 double videoClock(PlayerState *is, PlayerClock now = playerNow);
@@ -19,6 +22,8 @@ double masterClock(PlayerState *is, PlayerClock now = playerNow);
 bool soundIsMaster(PlayerState *is, PlayerClock now = playerNow);
 // The device has stopped asking for sound (suspended, or gone).
 bool soundIsStalled(PlayerState *is, PlayerClock now = playerNow);
+// The device has played all the sound it was handed (or was handed none).
+bool soundPlayedOut(PlayerState *is, PlayerClock now = playerNow);
 // A picture from after the last seek (or the start) is on show. GUI thread.
 bool pictureIsCurrent(PlayerState *is);
 // The sound's clock stands for sound decoded after the last seek.

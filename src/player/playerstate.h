@@ -68,6 +68,7 @@ struct PlayerState : std::enable_shared_from_this<PlayerState> {
     std::thread video_thread_handle;
     std::thread refresh_thread_handle;
     std::thread subtitle_thread_handle;
+    std::thread latency_thread_handle;
 
     std::atomic<int> abort_requested{0};
     // The file calls of the read thread (the input) and of the video thread
@@ -120,13 +121,17 @@ struct PlayerState : std::enable_shared_from_this<PlayerState> {
     std::atomic<int64_t> audio_callback_time{0};
     // What the device plays, as the last callback left it (audio_clock_mutex):
     // the end of the sound handed over, the wall time of that callback, and
-    // whether it handed over sound (not silence only).
+    // whether it handed over sound (not silence only). Once the sound has
+    // ended they stay with the callback that handed over its last piece.
     std::mutex audio_clock_mutex;
     double audio_handed_end = 0.0;
     double audio_handed_at = 0.0;
     bool audio_moving = false;
     // Seconds of sound one device buffer holds; set when the device opens.
     std::atomic<double> audio_buffer_seconds{0.0};
+    // Seconds of sound that the sound server holds beyond that buffer, as it
+    // last told them; 0 where it tells none.
+    std::atomic<double> audio_server_latency{0.0};
     uint8_t *audio_data = nullptr;
     uint8_t *audio_convert_buffer = nullptr;
     unsigned int audio_convert_buffer_size = 0;

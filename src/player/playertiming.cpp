@@ -31,8 +31,14 @@ double deviceClockAt(double handedEnd, double deviceHeld, double callbackTime, d
     return handedEnd - deviceHeld + played;
 }
 
-bool deviceStalled(double callbackTime, double now, double bufferSeconds) {
-    return callbackTime > 0.0 && now - callbackTime > bufferSeconds + kDeviceStallSlack;
+bool deviceStalled(double callbackTime, double now, double deviceHeld) {
+    return callbackTime > 0.0 && now - callbackTime > deviceHeld + kDeviceStallSlack;
+}
+
+double serverLatency(double reported, double sinceCallback, double bufferSeconds) {
+    if (!(reported >= 0.0 && reported <= kMaxServerLatency))
+        return -1.0;
+    return std::max(0.0, reported + std::max(0.0, sinceCallback) - bufferSeconds);
 }
 
 int deviceSamples(int sampleRate) {

@@ -29,15 +29,25 @@ double videoClockAt(bool paused, double shownPts, double shownPtsDrift, double n
 
 // The sound the device plays at `now`. The callback that ran at
 // `callbackTime` had handed over the sound up to `handedEnd`, of which the
-// device still held `deviceHeld` seconds (the buffer just handed over). While
-// the sound moves the device plays on at the wall clock's pace, for one
-// buffer at most: a device that takes nothing more plays nothing more.
+// device still held `deviceHeld` seconds (the buffer just handed over, and
+// what the sound server holds beyond it). While the sound moves the device
+// plays on at the wall clock's pace, for what it held at most: a device that
+// takes nothing more plays nothing more.
 double deviceClockAt(double handedEnd, double deviceHeld, double callbackTime, double now,
                      bool moving);
-// A device that has not asked for sound for this long past its buffer's
-// length has stopped taking it (a suspended or lost device).
+// A device that has not asked for sound for this long past what it holds
+// has stopped taking it (a suspended or lost device). A server that holds
+// much asks for it in few large pieces.
 constexpr double kDeviceStallSlack = 0.2;
-bool deviceStalled(double callbackTime, double now, double bufferSeconds);
+bool deviceStalled(double callbackTime, double now, double deviceHeld);
+// Seconds of sound that the sound server holds beyond the device buffer,
+// from its word that `reported` seconds lie between the stream and the ear,
+// given `sinceCallback` seconds after the last callback wrote: what it held
+// right after that write (since then it has played on), less the buffer that
+// the clock counts already. Whatever the moment of the question, the figure
+// stays. Negative (no figure) for a report beyond kMaxServerLatency.
+constexpr double kMaxServerLatency = 4.0;
+double serverLatency(double reported, double sinceCallback, double bufferSeconds);
 // Sample frames of one device buffer at `sampleRate`: the usual 1024, fewer
 // at low rates, so that a buffer never holds much more than kMaxDeviceBuffer
 // seconds of sound (the picture can only be as close to the sound as that).

@@ -14,8 +14,11 @@ extern "C" {
 #include "conversion/contentlength.h"
 #include "conversion/sourceinput.h"
 #include "platform/playerplatform.h"
+#include "platform/soundserverlatency.h"
 #include "player/audiooutput.h"
 #include "player/fileinput.h"
+#include "player/latencythread.h"
+#include "player/playerclock.h"
 #include "player/playercontroller.h"
 #include "player/playerstate.h"
 #include "player/playerthreads.h"
@@ -278,6 +281,8 @@ int openStreamComponent(PlayerState *is, int streamIndex) {
         is->audio_stream_index = streamIndex;
         is->audio_stream = stream;
         startAudioDevice(is);
+        if (SoundServerLatency::answersFor(audioDriverName()))
+            startPlayerThread(is->latency_thread_handle, is, serverLatencyThread);
         break;
     case AVMEDIA_TYPE_VIDEO:
         is->video_codec = codec;
@@ -312,6 +317,8 @@ void closeStreamComponent(PlayerState *is, int streamIndex) {
     switch (stream->codecpar->codec_type) {
     case AVMEDIA_TYPE_AUDIO:
         packetQueueAbort(&is->audio_queue);
+        if (is->latency_thread_handle.joinable())
+            is->latency_thread_handle.join();
         closeAudioDevice(is);
         packetQueueDestroy(&is->audio_queue);
         swr_free(&is->audio_convert_context);
@@ -479,7 +486,8 @@ bool mediaFinished(PlayerState *is) {
     const bool video = is->video_stream != nullptr;
     if (!audio && !video)
         return false;
-    if (audio && !packetQueueIsFinished(&is->audio_queue))
+    // Until the sound handed over last is heard, it still plays.
+    if (audio && (!packetQueueIsFinished(&is->audio_queue) || !soundPlayedOut(is)))
         return false;
     if (video) {
         if (!packetQueueIsFinished(&is->video_queue))

@@ -21,5 +21,5 @@ int decodeInterruptCallback(void *opaque);
 void refreshThread(PlayerState *is);
 
 // The end of the media: every open stream has decoded all that the input
-// held, and the last picture has been shown.
+// held, the last picture has been shown and the last sound played out.
 bool mediaFinished(PlayerState *is);

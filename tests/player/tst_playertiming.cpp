@@ -15,6 +15,7 @@ class TestPlayerTiming : public QObject {
 private slots:
     void audioClockSubtractsWhatIsNotYetPlayed();
     void deviceClockCountsWhatTheDeviceHolds();
+    void serverLatencyIsWhatTheServerHeldAfterTheWrite();
     void syncTable_data();
     void syncTable();
     void nominalDelayFallsBack_data();
@@ -68,6 +69,18 @@ void TestPlayerTiming::deviceClockCountsWhatTheDeviceHolds() {
     QVERIFY(!deviceStalled(100.0, 100.0 + held, held));
     QVERIFY(deviceStalled(100.0, 100.5, held));
     QVERIFY(!deviceStalled(0.0, 100.5, held));
+}
+
+void TestPlayerTiming::serverLatencyIsWhatTheServerHeldAfterTheWrite() {
+    const double buffer = 1024 / 48000.0;
+    // The server held 300 ms right after the callback wrote, and has played
+    // on since: asked at any moment before the next write, the figure stays.
+    QVERIFY(qAbs(serverLatency(0.3, 0.0, buffer) - (0.3 - buffer)) < 1e-9);
+    QVERIFY(qAbs(serverLatency(0.2, 0.1, buffer) - (0.3 - buffer)) < 1e-9);
+    // A server that holds no more than the buffer adds nothing; an absurd
+    // report tells nothing.
+    QCOMPARE(serverLatency(0.01, 0.005, buffer), 0.0);
+    QVERIFY(serverLatency(60.0, 0.0, buffer) < 0.0);
 }
 
 void TestPlayerTiming::syncTable_data() {

@@ -1,17 +1,22 @@
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include <signal.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocalSocket>
 #include <QMessageBox>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -25,6 +30,7 @@
 #include "player/playerthreads.h"
 #include "playertestutil.h"
 #include "ui_mainwindow.h"
+#include "../support/mediaprograms.h"
 
 using namespace PlayerTest;
 
@@ -46,6 +52,21 @@ constexpr auto kHeldRelease = std::chrono::milliseconds(8000);
 const int kMovesMs = TestTime::bound(4000);
 // The window goes from the screen this soon after the close is asked for.
 const int kHidesMs = TestTime::bound(300);
+
+// A longer sound path: libpulse asks the server for this much latency on the
+// preview's stream, and with its sink held at a short latency (by a recording
+// of its monitor, which then hears the sink as a listener would) the server
+// keeps about half of it in the stream's own buffer, some 300 ms.
+constexpr char kLongPathMs[] = "600";
+// The flash clip: black, with a white flash and a beep together for
+// kFlashSeconds at each whole second from kFirstFlash on.
+constexpr int kFirstFlash = 2;
+constexpr int kFlashCount = 3;
+constexpr double kFlashSeconds = 0.16;
+constexpr int kSinkRate = 48000;
+// A flash is shown this close to when its beep reaches the sink: the pictures
+// follow the sound to within a picture's time (40 ms at 25 fps).
+constexpr double kFlashInStep = 0.08;
 
 // A sound server of the test's own, in a folder of its own, with one sink
 // that takes the sound like a real device: PulseAudio with a null sink
@@ -212,6 +233,22 @@ public:
                !streams.trimmed().isEmpty();
     }
 
+    // Records what reaches the sink into `file`, at a short latency of its
+    // own, which the sink then keeps to.
+    void record(const QString &file) {
+        auto *process = new QProcess;
+        QProcessEnvironment env = m_env;
+        env.remove(QStringLiteral("PULSE_LATENCY_MSEC"));
+        process->setProcessEnvironment(env);
+        process->setStandardOutputFile(file);
+        process->start(QStringLiteral("parec"),
+                       {QStringLiteral("-d"), QStringLiteral("nul.monitor"),
+                        QStringLiteral("--raw"), QStringLiteral("--format=s16le"),
+                        QStringLiteral("--channels=2"), QStringLiteral("--rate=%1").arg(kSinkRate),
+                        QStringLiteral("--latency-msec=5")});
+        m_processes << process;
+    }
+
     bool suspend(bool on) {
         return pactl({QStringLiteral("suspend-sink"), QStringLiteral("nul"),
                       on ? QStringLiteral("1") : QStringLiteral("0")});
@@ -306,6 +343,77 @@ private:
     QElapsedTimer m_hidden;
 };
 
+// When the preview shows each flash, and when each beep reaches the sink: a
+// thread of its own looks at the picture on show and at what the recording
+// of the sink's monitor has written, every millisecond, on one clock.
+class FlashBeepWatch {
+public:
+    explicit FlashBeepWatch(const QString &recording)
+        : m_thread([this, recording] { watch(recording); }) {}
+    ~FlashBeepWatch() {
+        m_stop = true;
+        m_thread.join();
+    }
+    // Seconds from the first flash to the first beep, from the second to
+    // the second and so on; as many as there are pairs.
+    std::vector<double> offsets() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        std::vector<double> offsets;
+        for (size_t i = 0; i < std::min(m_flashes.size(), m_beeps.size()); ++i)
+            offsets.push_back(m_beeps[i] - m_flashes[i]);
+        return offsets;
+    }
+
+private:
+    void watch(const QString &recording) {
+        QFile file(recording);
+        bool bright = false;
+        int quietFrames = 0;
+        QByteArray pending;
+        while (!m_stop) {
+            const double now = m_clock.nsecsElapsed() / 1e9;
+            const QImage picture = previewFrame.image();
+            const bool flash =
+                !picture.isNull() &&
+                qGray(picture.pixel(picture.width() / 2, picture.height() / 2)) > 128;
+            if (flash && !bright) {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_flashes.push_back(now);
+            }
+            bright = flash;
+            if (file.isOpen() || file.open(QIODevice::ReadOnly))
+                pending += file.readAll();
+            // Stereo 16-bit frames; what was read last came in just now.
+            const int frames = int(pending.size() / 4);
+            const auto *samples = reinterpret_cast<const qint16 *>(pending.constData());
+            for (int i = 0; i < frames; ++i) {
+                if (qAbs(samples[2 * i]) < 4096) {
+                    ++quietFrames;
+                    continue;
+                }
+                if (quietFrames > kSinkRate / 10) {
+                    std::lock_guard<std::mutex> lock(m_mutex);
+                    m_beeps.push_back(now - double(frames - i) / kSinkRate);
+                }
+                quietFrames = 0;
+            }
+            pending.remove(0, frames * 4);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+
+    QElapsedTimer m_clock = [] {
+        QElapsedTimer clock;
+        clock.start();
+        return clock;
+    }();
+    std::atomic<bool> m_stop{false};
+    std::mutex m_mutex;
+    std::vector<double> m_flashes; // m_mutex
+    std::vector<double> m_beeps;   // m_mutex
+    std::thread m_thread;
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(SoundServer::Kind)
@@ -326,6 +434,7 @@ private Q_SLOTS:
     void suspendedSinkHoldsNoClickNorTheClose();
     void frozenServerHoldsNoClick();
     void closeHidesTheWindowAtOnce();
+    void pictureWaitsForTheLongerSoundPath();
     void lostServerIsToldAndFoundAgain_data();
     void lostServerIsToldAndFoundAgain();
     // Last: the open that its server never ends stays with SDL.
@@ -527,6 +636,57 @@ void tst_SoundServer::closeHidesTheWindowAtOnce() {
     QVERIFY(window->close());
     QVERIFY2(hidden.at(clock) >= 0 && hidden.at(clock) < kHidesMs,
              qPrintable(QString::number(hidden.at(clock))));
+}
+
+void tst_SoundServer::pictureWaitsForTheLongerSoundPath() {
+    QTemporaryDir dir;
+    const QString clip = dir.filePath(QStringLiteral("flash.mkv"));
+    const QString flashing = QStringLiteral("gte(N,%1)*lt(mod(N,25),%2)")
+                                 .arg(kFirstFlash * 25)
+                                 .arg(qRound(kFlashSeconds * 25));
+    const QString beeping =
+        QStringLiteral("gte(t,%1)*lt(mod(t,1),%2)").arg(kFirstFlash).arg(kFlashSeconds);
+    const double seconds = kFirstFlash + kFlashCount;
+    const QString video = QStringLiteral("color=black:size=320x240:rate=25:duration=%1,"
+                                         "format=yuv420p,geq=lum='if(%2,235,16)':cb=128:cr=128")
+                              .arg(seconds)
+                              .arg(flashing);
+    const QString sound = QStringLiteral("aevalsrc='if(%1,0.5*sin(2*PI*1000*t),0)':s=%2:d=%3")
+                              .arg(beeping)
+                              .arg(kSinkRate)
+                              .arg(seconds);
+    QProcess ffmpeg;
+    ffmpeg.start(MediaPrograms::ffmpeg(),
+                 QStringList{"-nostdin", "-loglevel", "error", "-f", "lavfi", "-i", video, "-f",
+                             "lavfi", "-i", sound} +
+                     QStringLiteral("-ac 2 -c:v libx264 -preset ultrafast -c:a pcm_s16le")
+                         .split(QLatin1Char(' ')) +
+                     QStringList{clip});
+    QVERIFY(ffmpeg.waitForFinished(kEventTimeoutMs));
+    QCOMPARE(ffmpeg.exitCode(), 0);
+
+    // The sink keeps to the recording's latency once the recording runs.
+    const QString recording = dir.filePath(QStringLiteral("sink.raw"));
+    server->record(recording);
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(recording).size() > 0, kEventTimeoutMs);
+
+    qputenv("PULSE_LATENCY_MSEC", kLongPathMs);
+    const auto unset = qScopeGuard([] { qunsetenv("PULSE_LATENCY_MSEC"); });
+    window->addPickedFiles({clip});
+    QCOMPARE(window->form()->treeWidget->topLevelItemCount(), 3);
+    FlashBeepWatch watch(recording);
+    play(2);
+    QVERIFY(QTest::qWaitFor([&watch] { return watch.offsets().size() >= kFlashCount; },
+                            kEventTimeoutMs));
+
+    std::vector<double> offsets = watch.offsets();
+    QString seen;
+    for (double offset : offsets)
+        seen += QStringLiteral(" %1 ms").arg(qRound(offset * 1000));
+    // One flash shown late on a loaded machine says nothing of the others.
+    std::nth_element(offsets.begin(), offsets.begin() + offsets.size() / 2, offsets.end());
+    QVERIFY2(qAbs(offsets[offsets.size() / 2]) < kFlashInStep,
+             qPrintable(QStringLiteral("the beeps reach the sink after the flashes by") + seen));
 }
 
 void tst_SoundServer::lostServerIsToldAndFoundAgain_data() {
