@@ -183,7 +183,9 @@ void TestBrokenMedia::convert(const QString &file) {
              run.exitCode == 0 ? QStringList{"out.avi"} : QStringList{});
     QStringList verdicts;
     for (const QString &line : run.text.split('\n')) {
-        if (line.startsWith("korvex: ") && !line.startsWith("korvex: note: "))
+        // Notes and what the output lacks are no verdicts.
+        if (line.startsWith("korvex: ") && !line.startsWith("korvex: note: ") &&
+            !line.startsWith("korvex: lacks: "))
             verdicts << line;
     }
     QVERIFY2(verdicts.size() <= 1, qPrintable(verdicts.join('\n')));
