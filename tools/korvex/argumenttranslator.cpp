@@ -550,6 +550,10 @@ QStringList ArgumentTranslator::downmixFilters(const AudioPlan &plan) const {
 // steps before keep the source's.
 QStringList ArgumentTranslator::soundStartFilters(const AudioPlan &plan, const QString &muxer,
                                                   bool withPicture) const {
+    // The encoder is opened to ask only where its answer changes the job.
+    const bool placed = EncoderCaps::placesSoundStart(muxer, withPicture);
+    if (placed && !EncoderCaps::decoderSwallowsHead(plan.encoder))
+        return {};
     const int rate = plan.sampleRate > 0 ? plan.sampleRate : m_source.sampleRate;
     const int channels = plan.channels > 0 ? plan.channels : std::max(1, m_source.channels);
     const int lag = EncoderCaps::decodedLag(plan.encoder, rate, channels, plan.bitrate);
@@ -557,7 +561,7 @@ QStringList ArgumentTranslator::soundStartFilters(const AudioPlan &plan, const Q
     if (lag < 0)
         chain << QStringLiteral("adelay=delays=%1S:all=1").arg(-lag)
               << QStringLiteral("asetpts=PTS-%1/SR/TB").arg(-lag);
-    else if (lag > 0 && !EncoderCaps::placesSoundStart(muxer, withPicture))
+    else if (lag > 0 && !placed)
         chain << QStringLiteral("atrim=start_sample=%1").arg(lag)
               << QStringLiteral("apad=pad_len=%1").arg(lag);
     if (!chain.isEmpty() && rate != m_source.sampleRate)

@@ -226,11 +226,16 @@ int decodedLag(const QString &encoder, int sampleRate, int channels, qint64 bitr
     if (avcodec_open2(context.get(), codec, nullptr) < 0)
         return 0;
     int lag = context->initial_padding;
-    // ffmpeg's WMA decoder gives no sound for the frame that holds the
-    // priming, nor for the one after it: a frame of the source is lost.
-    if (codec->id == AV_CODEC_ID_WMAV1 || codec->id == AV_CODEC_ID_WMAV2)
+    if (decoderSwallowsHead(encoder))
         lag -= 2 * context->frame_size;
     return lag;
+}
+
+bool decoderSwallowsHead(const QString &encoder) {
+    // ffmpeg's WMA decoder gives no sound for the frame that holds the
+    // priming, nor for the one after it: a frame of the source is lost.
+    const AVCodec *codec = findEncoder(encoder);
+    return codec && (codec->id == AV_CODEC_ID_WMAV1 || codec->id == AV_CODEC_ID_WMAV2);
 }
 
 bool placesSoundStart(const QString &muxer, bool withPicture) {

@@ -49,6 +49,9 @@ QString writtenLayout(const QString &encoder, int channels);
 // the head. Negative when the decoder swallows more than that and the source's
 // first samples are never heard. 0 when the encoder cannot be opened so.
 int decodedLag(const QString &encoder, int sampleRate, int channels, qint64 bitrate);
+// The decoder of the encoder's stream swallows more of its head than the
+// encoder's priming, wherever the file says the sound starts.
+bool decoderSwallowsHead(const QString &encoder);
 
 // Whether a player learns from the muxer's file where the sound starts: from
 // an edit list or a header that names the encoder's delay, or, beside a
