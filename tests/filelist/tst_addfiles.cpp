@@ -1025,7 +1025,9 @@ void tst_AddFiles::costPerRowStaysFlat()
     const auto settled = [this] {
         return QTest::qWaitFor([this] { return window->outputNaming().isSettled(); }, 120000);
     };
-    constexpr int kAdded = 10;
+    // Enough files that what the list's view does once a batch (it lays out
+    // all its rows again) weighs less than what each file costs.
+    constexpr int kAdded = 30;
     QStringList clips;
     for (int index = 0; index < kAdded; ++index)
         clips << copyOf("av.mp4", QStringLiteral("added/clip%1.mp4").arg(index));
