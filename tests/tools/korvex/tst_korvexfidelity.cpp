@@ -21,9 +21,8 @@ extern "C" {
 #include "filelist/probeparser.h"
 #include "korvextestsupport.h"
 #include "probe.h"
-#include "filelist/optionrules.h"
+#include "profilerowinput.h"
 #include "profiles/profilecatalogue.h"
-#include "profiles/profileloader.h"
 #include "../../support/mediaprograms.h"
 
 using namespace KorvexTest;
@@ -174,22 +173,8 @@ Conversion conversion(const QString &profile, const Clip &clip, const QString &f
         *problem = "no profile " + profile;
         return c;
     }
-    const ProfileSelection s = ProfileLoader::load(stage(), profile);
-    RowJobInput in;
-    in.deviceIndex = entry->categoryIndex;
-    in.profileIndex = entry->detailIndex;
-    in.profileDetails = {ProfileCatalogue::descriptions(entry->categoryIndex), entry->detailIndex};
-    in.vcodec = s.vcodec;
-    in.vsize = s.vsize;
-    in.vbitrate = s.vbitrate;
-    in.vframeRate = s.vframeRate;
-    in.vaspect = {OptionRules::aspectItems(), 0};
-    in.acodec = s.acodec;
-    in.asamplerate = s.asamplerate;
-    in.abitrate = s.abitrate;
-    in.achannels = s.achannels;
+    RowJobInput in = profileRowInput(*entry);
     in.newInputPath = folder + "/" + clip.name;
-    in.mediaInfo = FileRow::emptyMediaInfo();
     in.mediaInfo[FileRow::InputSize] = clip.size;
     in.mediaInfo[FileRow::ExactDuration] = QString::number(kClipSeconds);
     in.mediaInfo[FileRow::DisplayRatio] = clip.ratio;

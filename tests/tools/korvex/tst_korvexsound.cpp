@@ -3,11 +3,9 @@
 #include <QtTest>
 
 #include "conversion/jobpreparation.h"
-#include "conversion/rowjobbuilder.h"
-#include "filelist/optionrules.h"
 #include "korvextestsupport.h"
+#include "profilerowinput.h"
 #include "profiles/profilecatalogue.h"
-#include "profiles/profileloader.h"
 #include "../../support/mediaprograms.h"
 
 using namespace KorvexTest;
@@ -114,25 +112,10 @@ ProfileJob profileJob(const QString &profile, const QString &rate, const QString
     if (entry == all.end())
         return job;
     job.audioOnly = ProfileCatalogue::isAudioOnly(entry->categoryIndex);
-    const ProfileSelection s = ProfileLoader::load(stage(), profile);
-    RowJobInput in;
-    in.deviceIndex = entry->categoryIndex;
-    in.profileIndex = entry->detailIndex;
-    in.profileDetails = {ProfileCatalogue::descriptions(entry->categoryIndex), entry->detailIndex};
-    in.vcodec = s.vcodec;
-    in.vsize = s.vsize;
-    in.vbitrate = s.vbitrate;
-    in.vframeRate = s.vframeRate;
-    if (!job.audioOnly)
-        in.vaspect = {OptionRules::aspectItems(), 0};
-    in.acodec = s.acodec;
-    in.asamplerate = s.asamplerate;
+    RowJobInput in = profileRowInput(*entry);
     if (!rate.isEmpty())
         in.asamplerate.current = int(in.asamplerate.items.indexOf(rate));
-    in.abitrate = s.abitrate;
-    in.achannels = s.achannels;
     in.newInputPath = source;
-    in.mediaInfo = FileRow::emptyMediaInfo();
     in.mediaInfo[FileRow::InputSize] = "320x240";
     in.mediaInfo[FileRow::ExactDuration] = "1";
     in.mediaInfo[FileRow::DisplayRatio] = "1.333";
