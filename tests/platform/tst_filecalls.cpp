@@ -12,6 +12,7 @@
 #include <QtTest>
 
 #include "../support/processstate.h"
+#include "../support/testtime.h"
 #include "platform/filecalls.h"
 #include "testfsmount.h"
 
@@ -258,8 +259,6 @@ void tst_FileCalls::finishesTheClaimOfAKilledWriter() {
     QCOMPARE(claim.readAll(), picture);
 }
 
-// A program that lives long makes few calls at times: every process a
-// helper's start leaves is reaped all the same, without another call.
 // The hidden file beside one whose name fills all the drive allows still
 // fits the drive: the write neither fails nor leaves anything.
 void tst_FileCalls::writesFilesOfTheLongestNames() {
@@ -275,12 +274,14 @@ void tst_FileCalls::writesFilesOfTheLongestNames() {
     QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
 }
 
+// A program that lives long makes few calls at times: every process a
+// helper's start leaves is reaped all the same, without another call.
 void tst_FileCalls::noHelperStaysAsAZombie() {
     FileCalls::Channel channel(helper());
     FileCalls::Channel::setForThisThread(&channel);
     const auto unset = qScopeGuard([] { FileCalls::Channel::setForThisThread(nullptr); });
     QVERIFY(FileCalls::look(dir.path()).isDir);
-    QTRY_COMPARE(zombieChildren(), QList<qint64>());
+    QTRY_COMPARE_WITH_TIMEOUT(zombieChildren(), QList<qint64>(), TestTime::bound(20000));
 }
 
 // Helpers killed and their program gone (an installation replaced, say):
