@@ -16,7 +16,7 @@ extern "C" {
 #include "conversion/rowjobbuilder.h"
 #include "korvextestsupport.h"
 #include "probe.h"
-#include "filelist/optionrules.h"
+#include "profilerowinput.h"
 #include "profiles/profilecatalogue.h"
 #include "profiles/profileloader.h"
 #include "../../support/mediaprograms.h"
@@ -59,21 +59,7 @@ MediaInfo sourceInfo() {
 // A new row's job input for the profile's own choices, as the main window
 // fills its boxes from the loaded file.
 RowJobInput newRowInput(const ProfileEntry &entry, const QString &source, const QString &folder) {
-    const ProfileSelection s = ProfileLoader::load(stage(), entry.fileName);
-    RowJobInput in;
-    in.deviceIndex = entry.categoryIndex;
-    in.profileIndex = entry.detailIndex;
-    in.profileDetails = {ProfileCatalogue::descriptions(entry.categoryIndex), entry.detailIndex};
-    in.vcodec = s.vcodec;
-    in.vsize = s.vsize;
-    in.vbitrate = s.vbitrate;
-    in.vframeRate = s.vframeRate;
-    if (!ProfileCatalogue::isAudioOnly(entry.categoryIndex))
-        in.vaspect = {OptionRules::aspectItems(), 0};
-    in.acodec = s.acodec;
-    in.asamplerate = s.asamplerate;
-    in.abitrate = s.abitrate;
-    in.achannels = s.achannels;
+    RowJobInput in = profileRowInput(entry);
     in.newInputPath = source;
     in.mediaInfo = sourceInfo();
     in.scriptFolder = folder + "/scripts";
