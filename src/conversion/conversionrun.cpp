@@ -34,13 +34,7 @@ bool ConversionRun::start(const QVector<RunRow> &rows) {
     m_jobNumber = 0;
     m_running = -1;
     m_doneSeconds = 0;
-    m_currentSeconds = 0;
-    m_summarySeen = false;
-    m_jobFailed = false;
-    m_verdict.clear();
-    m_writeFailure.clear();
-    m_lack.clear();
-    m_parser.reset();
+    forgetJobText();
     m_clock.start();
     return true;
 }
@@ -81,13 +75,7 @@ TickDecision ConversionRun::tick(bool transcoderRunning, const QVector<RunRow> &
     decision.row = m_jobNumber;
     decision.indeterminate = rowSeconds(m_jobNumber) <= 0;
     m_running = m_jobNumber++;
-    m_currentSeconds = 0;
-    m_summarySeen = false;
-    m_jobFailed = false;
-    m_verdict.clear();
-    m_writeFailure.clear();
-    m_lack.clear();
-    m_parser.reset();
+    forgetJobText();
     return decision;
 }
 
@@ -286,6 +274,11 @@ JobEnd ConversionRun::endJob(const QString &statusWord) {
     if (m_running < m_endedAs.size())
         m_endedAs[m_running] = statusWord;
     m_running = -1;
+    forgetJobText();
+    return end;
+}
+
+void ConversionRun::forgetJobText() {
     m_currentSeconds = 0;
     m_summarySeen = false;
     m_jobFailed = false;
@@ -293,7 +286,6 @@ JobEnd ConversionRun::endJob(const QString &statusWord) {
     m_writeFailure.clear();
     m_lack.clear();
     m_parser.reset();
-    return end;
 }
 
 QString ConversionRun::failureReason() const {

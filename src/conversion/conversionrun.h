@@ -106,6 +106,9 @@ public:
 
 private:
     JobEnd endJob(const QString &statusWord);
+    // What the running job's text told, and how far it got: nothing, for the
+    // next job.
+    void forgetJobText();
     // Why the running job failed, in the transcoder's words; empty when unknown.
     QString failureReason() const;
     void refreshRows(const QVector<RunRow> &rows);
