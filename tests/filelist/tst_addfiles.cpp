@@ -1025,9 +1025,12 @@ void tst_AddFiles::costPerRowStaysFlat()
     const auto settled = [this] {
         return QTest::qWaitFor([this] { return window->outputNaming().isSettled(); }, 120000);
     };
-    // Enough files that what the list's view does once a batch (it lays out
-    // all its rows again) weighs less than what each file costs.
-    constexpr int kAdded = 30;
+    // What an add does once, whatever number of files it brings (it gathers
+    // the names listed), is shared by enough files to weigh little. The
+    // list's view lays out all its rows again once a turn of the add, and
+    // the turns follow the probes' pace: the view is hidden while the clock
+    // runs, so that what is measured is what each file costs the program.
+    constexpr int kAdded = 60;
     QStringList clips;
     for (int index = 0; index < kAdded; ++index)
         clips << copyOf("av.mp4", QStringLiteral("added/clip%1.mp4").arg(index));
@@ -1038,14 +1041,16 @@ void tst_AddFiles::costPerRowStaysFlat()
         window->applyOutputFolder(fixture.outFolder());
         if (!settled())
             return -1.0;
+        list()->hide();
         const double before = cpuSeconds();
         if (adding)
             window->addPickedFiles(clips);
         else
             window->applyOutputFolder(fixture.files->filePath(QStringLiteral("elsewhere")));
-        if (!settled())
-            return -1.0;
-        return (cpuSeconds() - before) / (adding ? kAdded : rows);
+        const bool done = settled();
+        const double spent = cpuSeconds() - before;
+        list()->show();
+        return done ? spent / (adding ? kAdded : rows) : -1.0;
     };
     // The least of a few rounds: a busy machine adds to what a round costs,
     // never takes from it, and beside a whole test suite it may add to two.
