@@ -3,7 +3,9 @@
 #  1. probing: "korvex -i FILE" against "ffprobe FILE", per file;
 #  2. a conversion job through korvex against the same job on bare ffmpeg,
 #     and korvex's own time around its ffmpeg (start-up, checks, renaming),
-#     which a busy machine blurs far less than the whole job's time.
+#     which a busy machine blurs far less than the whole job's time;
+#  3. a job of a one-second clip, where korvex's own time weighs most,
+#     against bare ffmpeg running the very command korvex gave it.
 # Prints the times and their ratios. CI runs it once, one round, with the
 # test suite (CTest label "bench").
 #
@@ -130,3 +132,36 @@ while [ "$i" -lt "$rounds" ]; do
 done
 printf 'korvex around ffmpeg: %.1f ms of %.1f ms = %s %%\n' "$(echo "$best_own" | awk '{print $1/1000}')" \
     "$(echo "$best_total" | awk '{print $1/1000}')" "$(awk -v a="$best_own" -v b="$best_total" 'BEGIN { printf "%.2f", 100 * a / b }')"
+
+# A one-second clip, the shortest job a list holds: korvex against bare
+# ffmpeg running the command that korvex gave its ffmpeg, as the timed
+# korvex recorded it, into a file of its own.
+second="$work/second.mp4"
+"$ffmpeg" -nostdin -hide_banner -loglevel error -y \
+    -f lavfi -i "testsrc2=size=640x480:rate=25:duration=1" \
+    -f lavfi -i "sine=frequency=440:sample_rate=44100:duration=1" -ac 2 \
+    -c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac "$second"
+# Each round a new output name ($i counts best_pair's rounds): a name that
+# is taken would send korvex looking for another.
+second_through_korvex() {
+    "${1:-$korvex}" -i "$second" -y -s 320x240 -b 768K -r 25 -vcodec libx264 \
+        -fpre x264/libx264-veryfast.ffpreset -threads 0 -acodec libfaac -ar 44100 -ab 128K \
+        -ac 2 "$work/second-korvex-${i:-0}.mp4"
+}
+second_through_korvex "$timed_korvex" >/dev/null 2>&1
+sed '$d' "$KORVEX_BENCH_TIMES.args" > "$work/second.args"
+echo "file:$work/second-bare.mp4" >> "$work/second.args"
+second_bare() {
+    set --
+    while IFS= read -r argument; do set -- "$@" "$argument"; done < "$work/second.args"
+    "$ffmpeg" "$@"
+}
+echo
+echo "Job: one second 640x480 to MP4 320x240 (H.264 + AAC), best of $rounds, milliseconds"
+set -- $(best_pair "$rounds" second_through_korvex second_bare)
+k=$1
+f=$2
+[ -s "$work/second-bare.mp4" ] || { echo "the bare ffmpeg job failed" >&2; exit 1; }
+printf '%-24s %10.1f\n' "korvex" "$(echo "$k" | awk '{print $1/1000}')"
+printf '%-24s %10.1f\n' "ffmpeg" "$(echo "$f" | awk '{print $1/1000}')"
+echo "ratio korvex/ffmpeg (one second): $(ratio "$k" "$f")"

@@ -10,8 +10,14 @@ namespace {
 
 const QString kFpsUnit = QStringLiteral("fps");
 
-bool matchesWhole(const QString &text, const QString &pattern) {
-    const QRegularExpression expression(QRegularExpression::anchoredPattern(pattern));
+// Built once per rule: compiling a pattern costs far more than matching it,
+// and the option rules run for every row an add makes. A shared expression
+// may be matched from several threads at once.
+QRegularExpression wholeText(const char *pattern) {
+    return QRegularExpression(QRegularExpression::anchoredPattern(QLatin1String(pattern)));
+}
+
+bool matchesWhole(const QString &text, const QRegularExpression &expression) {
     return expression.match(text).hasMatch();
 }
 
@@ -187,14 +193,14 @@ ArgumentList carryOver(const ArgumentList &previous, ArgumentList fresh) {
 
 QString sizeValue(const QString &sizeText, const QString &sourceSize) {
     const QString size = sizeText == kAutoText ? sourceSize : sizeText;
-    static const QString pattern = QStringLiteral("[1-9][0-9]{0,5}x[1-9][0-9]{0,5}");
+    static const QRegularExpression pattern = wholeText("[1-9][0-9]{0,5}x[1-9][0-9]{0,5}");
     return matchesWhole(size, pattern) ? size : QString();
 }
 
 QString bitrateValue(const QString &bitrateText) {
     // Digits with an optional decimal part and an optional k or M unit; the
     // profiles write "768K".
-    static const QString pattern = QStringLiteral("[0-9]+(\\.[0-9]+)?[kKmM]?");
+    static const QRegularExpression pattern = wholeText("[0-9]+(\\.[0-9]+)?[kKmM]?");
     if (!matchesWhole(bitrateText, pattern))
         return QString();
     QString digits = bitrateText;
@@ -206,21 +212,22 @@ QString bitrateValue(const QString &bitrateText) {
 QString frameRateValue(const QString &frameRateText) {
     const int unit = frameRateText.indexOf(kFpsUnit);
     const QString rate = unit >= 0 ? frameRateText.left(unit) : frameRateText;
-    static const QString pattern = QStringLiteral("[0-9]+(\\.[0-9]+)?(/[1-9][0-9]*)?");
+    static const QRegularExpression pattern = wholeText("[0-9]+(\\.[0-9]+)?(/[1-9][0-9]*)?");
     if (!matchesWhole(rate, pattern))
         return QString();
     return isPositiveNumber(rate.section(QLatin1Char('/'), 0, 0)) ? rate : QString();
 }
 
 QString aspectValue(const QString &aspectText) {
-    static const QString pattern = QStringLiteral("[0-9]+(\\.[0-9]+)?(:[1-9][0-9]*(\\.[0-9]+)?)?");
+    static const QRegularExpression pattern =
+        wholeText("[0-9]+(\\.[0-9]+)?(:[1-9][0-9]*(\\.[0-9]+)?)?");
     if (!matchesWhole(aspectText, pattern))
         return QString();
     return isPositiveNumber(aspectText.section(QLatin1Char(':'), 0, 0)) ? aspectText : QString();
 }
 
 QString sampleRateValue(const QString &sampleRateText) {
-    static const QString pattern = QStringLiteral("[1-9][0-9]{0,6}");
+    static const QRegularExpression pattern = wholeText("[1-9][0-9]{0,6}");
     return matchesWhole(sampleRateText, pattern) ? sampleRateText : QString();
 }
 

@@ -879,9 +879,10 @@ void tst_AddFiles::probesSideBySideChangeNothingButTime()
 {
     // Clips of one name, a file turned away unprobed, and two clips whose
     // probes fail at once, or never end while STUB_HANGS is set. The limit
-    // on a probe, shorter than the program's, still lets every real probe
-    // end on a busy machine.
-    const int kLimitMs = TestTime::bound(8000);
+    // on a probe, shorter than the program's, is what the hung probes are
+    // waited for; it still gives every real probe (a tenth of a second,
+    // one or two on a busy machine) room to end.
+    const int kLimitMs = TestTime::bound(4000);
     QTemporaryDir tools;
     QVERIFY(useToolScript(tools, QStringLiteral("case \"$2\" in */stuck/*)\n"
                                                 "    [ -z \"$STUB_HANGS\" ] || exec sleep 60\n"

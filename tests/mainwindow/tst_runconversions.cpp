@@ -1211,7 +1211,8 @@ void tst_RunConversions::pauseHoldsTheJobAndItsClock() {
     }
     const qint64 elapsedAtPause = run().run().elapsedMs();
     const int barAtPause = StatusCell::progress(row(0));
-    constexpr int kPauseMs = 2000;
+    // Two of ffmpeg's progress periods (half a second each).
+    constexpr int kPauseMs = 1000;
     // No progress at all while it is held.
     QVERIFY(!progressed.wait(kPauseMs));
     QVERIFY(run().run().elapsedMs() - elapsedAtPause < 100);

@@ -142,6 +142,11 @@ private:
     }
     // The format list of the snapshot menu, in its order.
     QList<QAction *> snapshotFormats();
+    // The window has looked at the player's position `count` more times.
+    bool waitForPolls(int count);
+    // Every thread of the players has ended and what they posted has been
+    // handled: nothing more can come of them.
+    bool waitForPlayersGone();
 
     MainWindow *window = nullptr;
     QTemporaryDir *snapshots = nullptr;
@@ -210,6 +215,19 @@ QList<QAction *> tst_PreviewControls::snapshotFormats() {
             return formats->actions();
     }
     return {};
+}
+
+bool tst_PreviewControls::waitForPolls(int count) {
+    QSignalSpy polls(timer("previewPollTimer"), &QTimer::timeout);
+    return QTest::qWaitFor([&polls, count] { return polls.count() >= count; }, kEventTimeoutMs);
+}
+
+bool tst_PreviewControls::waitForPlayersGone() {
+    if (!QTest::qWaitFor([] { return livePlayerThreads() == 0; }, kEventTimeoutMs))
+        return false;
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    return true;
 }
 
 bool tst_PreviewControls::showsStoppedLook() {
@@ -304,7 +322,7 @@ void tst_PreviewControls::soundOnlyFileShowsSpectrum() {
 void tst_PreviewControls::pauseThenPlayStartsAgain() {
     add({QStringLiteral("long.mp4")});
     play(0);
-    QVERIFY(waitForPosition(1.5));
+    QVERIFY(waitForPosition(1.0));
 
     QTest::mouseClick(ui()->PauseButton, Qt::LeftButton);
     QVERIFY(isPlayerPaused());
@@ -314,10 +332,10 @@ void tst_PreviewControls::pauseThenPlayStartsAgain() {
     QVERIFY(!ui()->captureButton->isEnabled());
     QVERIFY(ui()->MovieWidget->isVisible());
     const double heldAt = playPosition;
-    runFor(600);
-    QVERIFY(qAbs(playPosition - heldAt) < 0.1);
     // The poll goes on while paused, and a second pause keeps it paused.
     QVERIFY(timer("previewPollTimer")->isActive());
+    QVERIFY(waitForPolls(2));
+    QVERIFY(qAbs(playPosition - heldAt) < 0.1);
     window->on_PauseButton_clicked();
     QVERIFY(isPlayerPaused());
 
@@ -367,14 +385,14 @@ void tst_PreviewControls::sliderDragSeeksToHalf() {
     slider->setSliderDown(false);
     QVERIFY(isPlayerPaused());
     const double heldAt = playPosition;
-    runFor(500);
+    QVERIFY(waitForPolls(2));
     QVERIFY(qAbs(playPosition - heldAt) < 0.1);
 }
 
 void tst_PreviewControls::stopResetsTheWindow() {
     add({QStringLiteral("long.mp4")});
     play(0);
-    QVERIFY(waitForPosition(2.0));
+    QVERIFY(waitForPosition(1.0));
     QTRY_VERIFY_WITH_TIMEOUT(ui()->horizontalSlider->value() > 0, kEventTimeoutMs);
 
     window->on_StopButton_clicked();
@@ -391,13 +409,13 @@ void tst_PreviewControls::stopResetsTheWindow() {
     QCOMPARE(ui()->horizontalSlider->value(), 0);
     QTRY_VERIFY_WITH_TIMEOUT(playPosition < 0.5, kEventTimeoutMs);
     QVERIFY(is->shown_pts < 0.5);
-    runFor(400);
+    QVERIFY(waitForPolls(2));
     QVERIFY(isPlayerPaused());
     QCOMPARE(ui()->labelTime->text(), QStringLiteral("00:00:00 / 00:00:12"));
 
     // Stopping a paused preview ends the same way.
     play(0);
-    QVERIFY(waitForPosition(1.0));
+    QVERIFY(waitForPosition(0.6));
     QTest::mouseClick(ui()->PauseButton, Qt::LeftButton);
     window->on_StopButton_clicked();
     QVERIFY(!isPlayerPaused());
@@ -417,7 +435,7 @@ void tst_PreviewControls::sliderActsOnTheRowOnShow() {
     QTRY_VERIFY_WITH_TIMEOUT(isPlayerPaused(), kEventTimeoutMs);
     // Its pictures are not shown under the new name.
     QVERIFY(previewFrame.isNull());
-    runFor(300);
+    QVERIFY(waitForPolls(2));
     QVERIFY(previewFrame.isNull());
 
     QSlider *slider = ui()->horizontalSlider;
@@ -459,10 +477,13 @@ void tst_PreviewControls::playAfterRemovalOrCleanPlays() {
     QTRY_VERIFY_WITH_TIMEOUT(ui()->labelTime->text().startsWith(QStringLiteral("00:00:01")),
                              kEventTimeoutMs);
 
-    // A clean leaves no picture behind.
+    // A clean leaves no picture behind: once the player's loop has taken
+    // the stop, no refresh of it shows one.
     window->on_CleanFile_clicked();
     QVERIFY(previewFrame.isNull());
-    runFor(300);
+    QTRY_VERIFY_WITH_TIMEOUT(!PlayerController::instance()->isLoopRunning(), kEventTimeoutMs);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
     QVERIFY(previewFrame.isNull());
 }
 
@@ -830,34 +851,39 @@ void tst_PreviewControls::aPlayerHeldByTheShareEndsWhenLeft() {
 void tst_PreviewControls::snapshotMenuPausesAndPlaysAgain() {
     add({QStringLiteral("long.mp4")});
     play(0);
-    QVERIFY(waitForPosition(1.5));
+    QVERIFY(waitForPosition(1.0));
+    const double openedAt = playPosition;
 
+    // The menu is looked at, and closed, as soon as it shows.
     bool pausedWhileOpen = false;
     bool menuShown = false;
-    QTimer::singleShot(300, this, [&] {
-        pausedWhileOpen = isPlayerPaused();
+    QTimer menuWatch;
+    connect(&menuWatch, &QTimer::timeout, this, [&] {
         if (QWidget *menu = QApplication::activePopupWidget()) {
+            pausedWhileOpen = isPlayerPaused();
             menuShown = true;
             menu->close();
         }
     });
+    menuWatch.start(20);
     window->on_setCaptureButton_pressed();
+    menuWatch.stop();
     QVERIFY(menuShown);
     QVERIFY(pausedWhileOpen);
     // The file opens again from its beginning.
     QVERIFY(showsPlayingLook());
     QVERIFY(!isPlayerPaused());
     QTRY_VERIFY_WITH_TIMEOUT(playPosition > 0.1, kEventTimeoutMs);
-    QVERIFY(playPosition < 1.5);
+    QVERIFY(playPosition < openedAt);
 
     // A paused preview only gets the menu.
     QTest::mouseClick(ui()->PauseButton, Qt::LeftButton);
     const PlayerState *paused = currentPlayerState;
-    QTimer::singleShot(200, this, [] {
-        if (QWidget *menu = QApplication::activePopupWidget())
-            menu->close();
-    });
+    menuShown = false;
+    menuWatch.start(20);
     window->on_setCaptureButton_pressed();
+    menuWatch.stop();
+    QVERIFY(menuShown);
     QCOMPARE(currentPlayerState.load(), paused);
     QVERIFY(isPlayerPaused());
     QVERIFY(ui()->PlayButton->isVisible());
@@ -880,8 +906,11 @@ void tst_PreviewControls::noSoundDevicePlaysSilentlyAfterOneMessage() {
         window = new MainWindow;
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window));
-        runFor(200);
+        // A message the start had posted would be on show by now.
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
         QVERIFY(answerer.messages.isEmpty());
+        QVERIFY(!QApplication::activeModalWidget());
     }
 
     add({QStringLiteral("long.mp4"), QStringLiteral("av.mkv")});
@@ -896,7 +925,7 @@ void tst_PreviewControls::noSoundDevicePlaysSilentlyAfterOneMessage() {
     QVERIFY(box->isVisible());
     QVERIFY(showsPlayingLook());
     box->close();
-    QVERIFY(waitForPosition(2.5));
+    QVERIFY(waitForPosition(playPosition + 0.5));
     QVERIFY(showsPlayingLook());
 
     ModalAnswerer answerer;
@@ -939,8 +968,9 @@ void tst_PreviewControls::unplayableFileIsReportedOnce() {
     QVERIFY(answerer.messages.first().startsWith(bad + QStringLiteral(": ")));
     QTRY_VERIFY_WITH_TIMEOUT(showsStoppedLook(), kEventTimeoutMs);
     QVERIFY(!isPlayerOpen());
-    runFor(500);
+    QVERIFY(waitForPlayersGone());
     QCOMPARE(answerer.messages.size(), 1);
+    QVERIFY(!QApplication::activeModalWidget());
 
     // The next row plays.
     play(1);

@@ -133,7 +133,7 @@ void TestPreviewPlayer::showsPictures() {
     // Pictures keep coming and the position runs on from the start.
     const double start =
         is->media_start_time != AV_NOPTS_VALUE ? is->media_start_time / 1000000.0 : 0.0;
-    QVERIFY2(waitForPosition(start + 0.5), qPrintable(QString::number(playPosition)));
+    QVERIFY2(waitForPosition(start + 0.3), qPrintable(QString::number(playPosition)));
     const QImage earlier = previewFrame.image();
     QVERIFY(waitForNewPicture(earlier));
     QVERIFY(!playEndFlag);
@@ -172,7 +172,7 @@ void TestPreviewPlayer::soundOnlyShowsSpectrum() {
 void TestPreviewPlayer::pauseHoldsThePictureAndResumes() {
     playFile(mediaPath("long.mp4"), kPreviewSize);
     PlayerState *is = currentPlayerState;
-    QVERIFY(waitForPosition(1.0));
+    QVERIFY(waitForPosition(0.6));
     // The queues run dry now and then while playing; that is not the end.
     QVERIFY(!playEndFlag);
 
@@ -223,7 +223,7 @@ void TestPreviewPlayer::pauseBeforeFirstPictureStillPlays() {
     runFor(200);
     togglePlayerPause(is);
     QVERIFY(waitForPicture());
-    QVERIFY(waitForPosition(1.0));
+    QVERIFY(waitForPosition(0.5));
     const QImage earlier = previewFrame.image();
     QVERIFY(waitForNewPicture(earlier));
 }

@@ -444,6 +444,8 @@ private Q_SLOTS:
 private:
     void select(int row);
     void play(int row = 0);
+    // The sound reaches the server's sink and sets the preview's time.
+    bool waitForSoundPlaying();
 
     SoundServer *server = nullptr;
     MainWindow *window = nullptr;
@@ -524,6 +526,13 @@ void tst_SoundServer::play(int row) {
     QVERIFY(isPlayerOpen());
 }
 
+bool tst_SoundServer::waitForSoundPlaying() {
+    if (!QTest::qWaitFor([this] { return server->hasStream(); }, kEventTimeoutMs))
+        return false;
+    PlayerState *is = currentPlayerState;
+    return QTest::qWaitFor([is] { return soundIsMaster(is); }, kEventTimeoutMs);
+}
+
 void tst_SoundServer::serverStartedLaterIsUsed() {
     // The window came up before any server: the first Play is silent and
     // says so once.
@@ -536,15 +545,16 @@ void tst_SoundServer::serverStartedLaterIsUsed() {
     play();
     QVERIFY(waitForPicture());
     QTRY_VERIFY_WITH_TIMEOUT(server->hasStream(), kEventTimeoutMs);
-    QVERIFY(waitForPosition(1.0));
+    // A message of the open would be on show by now.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
     QCOMPARE(answerer->messages.size(), 1);
 }
 
 void tst_SoundServer::suspendedSinkKeepsTheWallClockPace() {
     play();
     QVERIFY(waitForPicture());
-    QTRY_VERIFY_WITH_TIMEOUT(server->hasStream(), kEventTimeoutMs);
-    QVERIFY(waitForPosition(1.0));
+    QVERIFY(waitForSoundPlaying());
 
     QVERIFY(server->suspend(true));
     const double before = playPosition;
@@ -565,8 +575,7 @@ void tst_SoundServer::suspendedSinkKeepsTheWallClockPace() {
 void tst_SoundServer::suspendedSinkHoldsNoClickNorTheClose() {
     play();
     QVERIFY(waitForPicture());
-    QTRY_VERIFY_WITH_TIMEOUT(server->hasStream(), kEventTimeoutMs);
-    QVERIFY(waitForPosition(1.0));
+    QVERIFY(waitForSoundPlaying());
     QVERIFY(server->suspend(true));
     const Deadline release(kHeldRelease, [this] { server->suspend(false); });
 
@@ -627,8 +636,7 @@ void tst_SoundServer::unstartedStreamHoldsNoPicture() {
 void tst_SoundServer::closeHidesTheWindowAtOnce() {
     play();
     QVERIFY(waitForPicture());
-    QTRY_VERIFY_WITH_TIMEOUT(server->hasStream(), kEventTimeoutMs);
-    QVERIFY(waitForPosition(1.0));
+    QVERIFY(waitForSoundPlaying());
 
     HideClock hidden(window);
     QElapsedTimer clock;

@@ -9,6 +9,7 @@
 // was refused before anything started; 255 stopped by a signal.
 
 #include <cstring>
+#include <mutex>
 
 #include <unistd.h>
 
@@ -32,8 +33,10 @@ namespace {
 
 // The libraries' own complaints (a misdetected format, a broken header) are
 // kept and shown in front of the probe text, so that the whole answer leaves
-// in one piece.
-QByteArray g_libraryLog;
+// in one piece. The decoders of the look at the fields log from threads of
+// their own, several at once: the kept text has a lock.
+std::mutex g_libraryLogMutex;
+QByteArray g_libraryLog; // g_libraryLogMutex
 
 // The library's words for a file whose format reads other files: the whole
 // list of the formats that it may be, which the refusal says better.
@@ -46,13 +49,19 @@ void keepLibraryLog(void *context, int level, const char *format, va_list args) 
     char line[1024];
     int prefix = 1;
     av_log_format_line2(context, level, format, args, line, sizeof line, &prefix);
+    const std::lock_guard<std::mutex> lock(g_libraryLogMutex);
     if (g_libraryLog.size() < 1024)
         g_libraryLog += line;
 }
 
+QByteArray libraryLog() {
+    const std::lock_guard<std::mutex> lock(g_libraryLogMutex);
+    return g_libraryLog;
+}
+
 int probe(const QString &path) {
     const Probe::Media media = Probe::read(path);
-    QByteArray text = g_libraryLog;
+    QByteArray text = libraryLog();
     int exitCode = 0;
     if (!media.opened) {
         text += (path + QStringLiteral(": ") + media.error + QLatin1Char('\n')).toUtf8();

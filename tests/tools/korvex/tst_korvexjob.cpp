@@ -413,7 +413,10 @@ void TestKorvexJob::looksAtFieldsOnlyWhereTheyCanShow() {
                   made[2], "-q:v", "10", source});
         QVERIFY(ff.waitForFinished(kEventTimeoutMs) && ff.exitCode() == 0);
     }
-    const QStringList arguments = job(source, options, m_dir.filePath("fields.avi"));
+    // A name of the row's own: a name an earlier row took would have the
+    // output saved under another.
+    const QString output = m_dir.filePath(QString("fields-%1.avi").arg(QTest::currentDataTag()));
+    const QStringList arguments = job(source, options, output);
     JobRequest request;
     QString error;
     QVERIFY(JobRequest::parse(arguments, &request, &error));
