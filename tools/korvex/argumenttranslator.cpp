@@ -950,11 +950,9 @@ double ArgumentTranslator::expectedDuration(bool video, bool audio) const {
     return std::max(0.0, base);
 }
 
-bool ArgumentTranslator::translate(const QString &sourcePath, const QString &outputPath,
-                                   FfmpegCommand *command, QString *error) const {
-    *command = FfmpegCommand();
-    // Another encoder in place of an unknown name would give the user a file
-    // other than the one asked for, with nothing to say so.
+// An encoder name that this ffmpeg lacks: another encoder in its place would
+// give the user a file other than the one asked for, with nothing to say so.
+bool ArgumentTranslator::namesUnknownEncoder(QString *error) const {
     for (const auto &[wanted, kind] : {std::pair(m_request.videoCodec.trimmed(), Kind::Video),
                                        std::pair(m_request.audioCodec.trimmed(), Kind::Audio)}) {
         if (!wanted.isEmpty() && EncoderCaps::resolveEncoder(wanted, kind).isEmpty()) {
@@ -962,9 +960,149 @@ bool ArgumentTranslator::translate(const QString &sourcePath, const QString &out
                 QStringLiteral("this ffmpeg has no %1 encoder '%2'")
                     .arg(kind == Kind::Video ? QStringLiteral("video") : QStringLiteral("audio"),
                          wanted);
-            return false;
+            return true;
         }
     }
+    return false;
+}
+
+// The job goes on with what it can write; the row tells what is missing,
+// which a name such as .mp4 would not.
+QString ArgumentTranslator::lackOf(const FfmpegCommand &command, bool audioOnly) const {
+    const QString kind = QFileInfo(m_request.output).suffix().toUpper();
+    if (!audioOnly && !m_request.noVideo && !command.writesVideo)
+        return m_source.hasVideo ? QStringLiteral("The output has no picture: a %1 file cannot "
+                                                  "carry any picture this ffmpeg can make")
+                                       .arg(kind)
+                                 : QStringLiteral("The output has no picture: the source holds "
+                                                  "sound only");
+    if (m_source.hasAudio && !command.writesAudio)
+        return QStringLiteral("The output has no sound: a %1 file cannot carry any sound this "
+                              "ffmpeg can make")
+            .arg(kind);
+    return QString();
+}
+
+// ffmpeg's own options, and what it reads.
+QStringList ArgumentTranslator::inputArguments(const QString &sourcePath, bool logo) const {
+    QStringList args{"-hide_banner", "-nostdin", "-loglevel", "level+info", "-stats"};
+    const double seek = parseTime(m_request.seek);
+    if (!m_hasScript && seek > 0)
+        args << "-ss" << num(seek);
+    args << m_source.inputOptions << "-i"
+         << (m_source.inputUrl.isEmpty() ? QStringLiteral("file:") + sourcePath
+                                         : m_source.inputUrl);
+    if (logo)
+        args << m_logoInputOptions << "-i" << QStringLiteral("file:") + m_script.logoPath;
+    return args;
+}
+
+// Which streams go out and through which steps: a script's graph, or the
+// plain job's chains.
+QStringList ArgumentTranslator::streamArguments(const FfmpegCommand &command,
+                                                const QStringList &beforeLogo,
+                                                const QStringList &videoChain, bool logo,
+                                                const QStringList &soundEnd) const {
+    QStringList args;
+    if (m_hasScript) {
+        QStringList graph;
+        if (command.writesVideo) {
+            const QString in = QStringLiteral("[0:%1]").arg(m_source.videoIndex);
+            if (logo) {
+                // The logo picture lies over the frame's top-left corner at
+                // its own size; its transparency is kept.
+                graph << in + beforeLogo.join(QLatin1Char(',')) + QStringLiteral("[base]");
+                QString over = QStringLiteral("[base][1:v]overlay=0:0");
+                if (!videoChain.isEmpty())
+                    over += QLatin1Char(',') + videoChain.join(QLatin1Char(','));
+                graph << over + QStringLiteral("[vout]");
+            } else {
+                graph << in + (beforeLogo + videoChain).join(QLatin1Char(',')) +
+                             QStringLiteral("[vout]");
+            }
+        }
+        if (command.writesAudio)
+            graph << QStringLiteral("[0:%1]").arg(m_source.audioIndex) +
+                         (audioFilters() + soundEnd).join(QLatin1Char(',')) +
+                         QStringLiteral("[aout]");
+        args << "-filter_complex" << graph.join(QLatin1Char(';'));
+        if (command.writesVideo)
+            args << "-map"
+                 << "[vout]";
+        if (command.writesAudio)
+            args << "-map"
+                 << "[aout]";
+        return args;
+    }
+    if (command.writesVideo) {
+        args << "-map" << QStringLiteral("0:%1").arg(m_source.videoIndex);
+        if (!videoChain.isEmpty())
+            args << "-vf" << videoChain.join(QLatin1Char(','));
+    }
+    if (command.writesAudio) {
+        args << "-map" << QStringLiteral("0:%1").arg(m_source.audioIndex);
+        // The sound is placed against the picture first, then mixed down.
+        QStringList chain = command.writesVideo ? plainAudioFilters() : QStringList();
+        chain << soundEnd;
+        if (!chain.isEmpty())
+            args << "-af" << chain.join(QLatin1Char(','));
+    }
+    return args;
+}
+
+QStringList ArgumentTranslator::videoArguments(const VideoPlan &plan, QSize outputSize,
+                                               FfmpegCommand *command) const {
+    QStringList args{"-c:v", plan.encoder};
+    if (!plan.preset.isEmpty())
+        args << "-preset" << plan.preset;
+    if (!plan.profile.isEmpty())
+        args << "-profile:v" << plan.profile;
+    const qint64 bitrate = parseBitrate(m_request.videoBitrate);
+    if (bitrate > 0)
+        args << "-b:v" << QString::number(bitrate);
+    AVRational rate{0, 1};
+    if (!isUnset(m_request.frameRate)) {
+        // The picture steps made this rate already; named here too, it is
+        // the encoder's time base.
+        if (requestedRate(&rate))
+            args << "-r" << QStringLiteral("%1/%2").arg(rate.num).arg(rate.den);
+        else
+            command->notes
+                << QStringLiteral("frame rate '%1' not understood").arg(m_request.frameRate);
+    }
+    if (!isUnset(m_request.aspect)) {
+        AVRational aspect{0, 1};
+        if (requestedAspect(&aspect))
+            args << "-aspect" << QStringLiteral("%1:%2").arg(aspect.num).arg(aspect.den);
+        else
+            command->notes << QStringLiteral("aspect '%1' not understood").arg(m_request.aspect);
+    }
+    const QString pixels = EncoderCaps::pixelFormat(plan.encoder);
+    if (!pixels.isEmpty())
+        args << "-pix_fmt" << pixels;
+    args << colourTags(colours(plan.encoder, outputSize));
+    return args;
+}
+
+QStringList ArgumentTranslator::audioArguments(const AudioPlan &plan) const {
+    QStringList args{"-c:a", plan.encoder};
+    if (plan.bitrate > 0)
+        args << "-b:a" << QString::number(plan.bitrate);
+    if (plan.sampleRate > 0)
+        args << "-ar" << QString::number(plan.sampleRate);
+    if (plan.channels > 0)
+        args << "-ac" << QString::number(plan.channels);
+    // Named, so that the speakers written are those mixed for.
+    if (plan.channels > 0 && m_source.channels > plan.channels)
+        args << "-ch_layout" << EncoderCaps::writtenLayout(plan.encoder, plan.channels);
+    return args;
+}
+
+bool ArgumentTranslator::translate(const QString &sourcePath, const QString &outputPath,
+                                   FfmpegCommand *command, QString *error) const {
+    *command = FfmpegCommand();
+    if (namesUnknownEncoder(error))
+        return false;
     const QString &output = m_request.output;
     const bool audioOnly = EncoderCaps::isAudioOnlyOutput(output);
     const QString wantedVideo = EncoderCaps::resolveEncoder(m_request.videoCodec, Kind::Video);
@@ -987,19 +1125,7 @@ bool ArgumentTranslator::translate(const QString &sourcePath, const QString &out
                      .arg(QFileInfo(output).suffix().toUpper());
         return false;
     }
-    // The job goes on with what it can write; the row tells what is missing,
-    // which a name such as .mp4 would not.
-    if (!audioOnly && !m_request.noVideo && !command->writesVideo)
-        command->lack = m_source.hasVideo
-                            ? QStringLiteral("The output has no picture: a %1 file cannot "
-                                             "carry any picture this ffmpeg can make")
-                                  .arg(QFileInfo(output).suffix().toUpper())
-                            : QStringLiteral("The output has no picture: the source holds "
-                                             "sound only");
-    else if (m_source.hasAudio && !command->writesAudio)
-        command->lack = QStringLiteral("The output has no sound: a %1 file cannot carry any "
-                                       "sound this ffmpeg can make")
-                            .arg(QFileInfo(output).suffix().toUpper());
+    command->lack = lackOf(*command, audioOnly);
 
     QStringList beforeLogo;
     QStringList videoChain;
@@ -1014,116 +1140,21 @@ bool ArgumentTranslator::translate(const QString &sourcePath, const QString &out
         command->notes << QStringLiteral("-ss and -t do not apply to a script: its trims decide");
 
     QStringList &args = command->arguments;
-    args << "-hide_banner"
-         << "-nostdin"
-         << "-loglevel"
-         << "level+info"
-         << "-stats";
-    const double seek = parseTime(m_request.seek);
-    if (!m_hasScript && seek > 0)
-        args << "-ss" << num(seek);
-    args << m_source.inputOptions << "-i"
-         << (m_source.inputUrl.isEmpty() ? QStringLiteral("file:") + sourcePath
-                                         : m_source.inputUrl);
     const bool logo = m_hasScript && command->writesVideo && !m_script.logoPath.isEmpty();
-    if (logo)
-        args << m_logoInputOptions << "-i" << QStringLiteral("file:") + m_script.logoPath;
-
-    if (m_hasScript) {
-        QStringList graph;
-        if (command->writesVideo) {
-            const QString in = QStringLiteral("[0:%1]").arg(m_source.videoIndex);
-            if (logo) {
-                // The logo picture lies over the frame's top-left corner at
-                // its own size; its transparency is kept.
-                graph << in + beforeLogo.join(QLatin1Char(',')) + QStringLiteral("[base]");
-                QString over = QStringLiteral("[base][1:v]overlay=0:0");
-                if (!videoChain.isEmpty())
-                    over += QLatin1Char(',') + videoChain.join(QLatin1Char(','));
-                graph << over + QStringLiteral("[vout]");
-            } else {
-                graph << in + (beforeLogo + videoChain).join(QLatin1Char(',')) +
-                             QStringLiteral("[vout]");
-            }
-        }
-        if (command->writesAudio)
-            graph << QStringLiteral("[0:%1]").arg(m_source.audioIndex) +
-                         (audioFilters() + downmixFilters(audio) +
-                          soundStartFilters(audio, muxer, command->writesVideo))
-                             .join(QLatin1Char(',')) +
-                         QStringLiteral("[aout]");
-        args << "-filter_complex" << graph.join(QLatin1Char(';'));
-        if (command->writesVideo)
-            args << "-map"
-                 << "[vout]";
-        if (command->writesAudio)
-            args << "-map"
-                 << "[aout]";
-    } else {
-        if (command->writesVideo) {
-            args << "-map" << QStringLiteral("0:%1").arg(m_source.videoIndex);
-            if (!videoChain.isEmpty())
-                args << "-vf" << videoChain.join(QLatin1Char(','));
-        }
-        if (command->writesAudio) {
-            args << "-map" << QStringLiteral("0:%1").arg(m_source.audioIndex);
-            // The sound is placed against the picture first, then mixed down.
-            QStringList chain = command->writesVideo ? plainAudioFilters() : QStringList();
-            chain << downmixFilters(audio) << soundStartFilters(audio, muxer, command->writesVideo);
-            if (!chain.isEmpty())
-                args << "-af" << chain.join(QLatin1Char(','));
-        }
-    }
-
-    if (command->writesVideo) {
-        args << "-c:v" << video.encoder;
-        if (!video.preset.isEmpty())
-            args << "-preset" << video.preset;
-        if (!video.profile.isEmpty())
-            args << "-profile:v" << video.profile;
-        const qint64 bitrate = parseBitrate(m_request.videoBitrate);
-        if (bitrate > 0)
-            args << "-b:v" << QString::number(bitrate);
-        AVRational rate{0, 1};
-        if (!isUnset(m_request.frameRate)) {
-            // The picture steps made this rate already; named here too, it
-            // is the encoder's time base.
-            if (requestedRate(&rate))
-                args << "-r" << QStringLiteral("%1/%2").arg(rate.num).arg(rate.den);
-            else
-                command->notes
-                    << QStringLiteral("frame rate '%1' not understood").arg(m_request.frameRate);
-        }
-        if (!isUnset(m_request.aspect)) {
-            AVRational aspect{0, 1};
-            if (requestedAspect(&aspect))
-                args << "-aspect" << QStringLiteral("%1:%2").arg(aspect.num).arg(aspect.den);
-            else
-                command->notes
-                    << QStringLiteral("aspect '%1' not understood").arg(m_request.aspect);
-        }
-        const QString pixels = EncoderCaps::pixelFormat(video.encoder);
-        if (!pixels.isEmpty())
-            args << "-pix_fmt" << pixels;
-        args << colourTags(colours(video.encoder, outputSize));
-    }
+    args << inputArguments(sourcePath, logo);
+    const QStringList soundEnd =
+        command->writesAudio
+            ? downmixFilters(audio) + soundStartFilters(audio, muxer, command->writesVideo)
+            : QStringList();
+    args << streamArguments(*command, beforeLogo, videoChain, logo, soundEnd);
+    if (command->writesVideo)
+        args << videoArguments(video, outputSize, command);
     bool threadsOk = false;
     const int threads = m_request.threads.trimmed().toInt(&threadsOk);
     if (threadsOk && threads >= 0 && threads <= 64)
         args << "-threads" << QString::number(threads);
-
-    if (command->writesAudio) {
-        args << "-c:a" << audio.encoder;
-        if (audio.bitrate > 0)
-            args << "-b:a" << QString::number(audio.bitrate);
-        if (audio.sampleRate > 0)
-            args << "-ar" << QString::number(audio.sampleRate);
-        if (audio.channels > 0)
-            args << "-ac" << QString::number(audio.channels);
-        // Named, so that the speakers written are those mixed for.
-        if (audio.channels > 0 && m_source.channels > audio.channels)
-            args << "-ch_layout" << EncoderCaps::writtenLayout(audio.encoder, audio.channels);
-    }
+    if (command->writesAudio)
+        args << audioArguments(audio);
     // Players (and Matroska's reader) take the tracks marked default; a
     // source that marks none passes that on.
     if (command->writesVideo)

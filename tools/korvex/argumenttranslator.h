@@ -8,8 +8,8 @@ extern "C" {
 #include <QString>
 #include <QStringList>
 
-#include "wrapperscript.h"
 #include "jobrequest.h"
+#include "wrapperscript.h"
 
 namespace Probe {
 struct Media;
@@ -104,6 +104,15 @@ private:
     struct VideoPlan;
     struct AudioPlan;
 
+    bool namesUnknownEncoder(QString *error) const;
+    QString lackOf(const FfmpegCommand &command, bool audioOnly) const;
+    QStringList inputArguments(const QString &sourcePath, bool logo) const;
+    QStringList streamArguments(const FfmpegCommand &command, const QStringList &beforeLogo,
+                                const QStringList &videoChain, bool logo,
+                                const QStringList &soundEnd) const;
+    QStringList videoArguments(const VideoPlan &plan, QSize outputSize,
+                               FfmpegCommand *command) const;
+    QStringList audioArguments(const AudioPlan &plan) const;
     bool planVideo(const QString &muxer, bool audioOnly, VideoPlan *plan,
                    FfmpegCommand *command) const;
     bool planAudio(const QString &muxer, bool audioOnly, AudioPlan *plan,
