@@ -43,7 +43,12 @@ const QSet<QString> &valueOptions() {
                                           "-color_primaries",
                                           "-color_trc",
                                           "-colorspace",
-                                          "-color_range"};
+                                          "-color_range",
+                                          "-level:v",
+                                          "-maxrate:v",
+                                          "-bufsize:v",
+                                          "-bt:v",
+                                          "-fps_mode"};
     return options;
 }
 

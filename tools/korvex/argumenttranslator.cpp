@@ -245,6 +245,7 @@ SourceFacts SourceFacts::from(const Probe::Media &media) {
         }
         facts.videoDuration = video->duration;
         facts.frameRate = video->frameRate;
+        facts.variableRate = video->variableRate;
         facts.videoCodec = video->codec;
         facts.statedScan = video->interlaced    ? Scan::Interlaced
                            : video->progressive ? Scan::Progressive
@@ -287,7 +288,7 @@ SourceFacts SourceFacts::from(const Probe::Media &media) {
 }
 
 ArgumentTranslator::ArgumentTranslator(const JobRequest &request, const SourceFacts &source)
-    : m_request(request), m_source(source) {}
+    : m_request(request), m_source(source), m_device(DeviceLimits::forJob(request)) {}
 
 void ArgumentTranslator::setScript(const WrapperScript &script,
                                    const QStringList &logoInputOptions) {
@@ -370,6 +371,8 @@ bool ArgumentTranslator::planVideo(const QString &muxer, bool audioOnly, VideoPl
             command->notes
                 << QStringLiteral("preset '%1' not known, encoder defaults used").arg(preset);
     }
+    if (encoder == QLatin1String("libx264"))
+        plan->profile = m_device.h264Profile(plan->profile);
     return true;
 }
 
@@ -882,13 +885,36 @@ void ArgumentTranslator::appendSquarePixels(QStringList *chain, QSize *size, AVR
     size->setWidth(width);
 }
 
-bool ArgumentTranslator::requestedRate(AVRational *rate) const {
+bool ArgumentTranslator::askedRate(AVRational *rate) const {
     if (isUnset(m_request.frameRate) ||
         av_parse_video_rate(rate, m_request.frameRate.trimmed().toLatin1().constData()) < 0 ||
         rate->num <= 0 || av_q2d(*rate) > 1000)
         return false;
     *rate = exactRate(*rate);
     return true;
+}
+
+// The rate the pictures are made at: the one asked for, or the source's own
+// where that passes what the device shows, each held to the device's
+// ceiling. False: the source's own pictures, as they come.
+bool ArgumentTranslator::requestedRate(AVRational *rate) const {
+    const bool asked = askedRate(rate);
+    const AVRational own = asked ? *rate : sourceRate();
+    *rate = m_device.shownRate(own);
+    return asked || av_cmp_q(*rate, own) != 0;
+}
+
+AVRational ArgumentTranslator::sourceRate() const {
+    if (m_hasScript)
+        return scriptRate();
+    return m_source.frameRate > 0 ? exactRate(av_d2q(m_source.frameRate, 1000000))
+                                  : AVRational{0, 1};
+}
+
+// Pictures a second in the output; 0 when it cannot be told.
+double ArgumentTranslator::writtenRate() const {
+    AVRational rate{0, 1};
+    return requestedRate(&rate) ? av_q2d(rate) : std::max(0.0, av_q2d(sourceRate()));
 }
 
 // "29.97", "23.976", "59.94" are the NTSC rates N × 1000/1001 in short. Taken
@@ -1061,15 +1087,19 @@ QStringList ArgumentTranslator::videoArguments(const VideoPlan &plan, QSize outp
     if (bitrate > 0)
         args << "-b:v" << QString::number(bitrate);
     AVRational rate{0, 1};
-    if (!isUnset(m_request.frameRate)) {
-        // The picture steps made this rate already; named here too, it is
-        // the encoder's time base.
-        if (requestedRate(&rate))
-            args << "-r" << QStringLiteral("%1/%2").arg(rate.num).arg(rate.den);
-        else
-            command->notes
-                << QStringLiteral("frame rate '%1' not understood").arg(m_request.frameRate);
-    }
+    AVRational asked{0, 1};
+    if (!isUnset(m_request.frameRate) && !askedRate(&asked))
+        command->notes << QStringLiteral("frame rate '%1' not understood").arg(m_request.frameRate);
+    // The picture steps made this rate already; named here too, it is the
+    // encoder's time base.
+    if (requestedRate(&rate))
+        args << "-r" << QStringLiteral("%1/%2").arg(rate.num).arg(rate.den);
+    else if (m_source.variableRate && !m_hasScript)
+        // Each of the source's pictures once, at its own time: left to
+        // itself, ffmpeg repeats them at the stream's tick rate.
+        args << "-fps_mode"
+             << "vfr";
+    args << m_device.encoderOptions(plan.encoder, outputSize, writtenRate(), bitrate);
     if (!isUnset(m_request.aspect)) {
         AVRational aspect{0, 1};
         if (requestedAspect(&aspect))

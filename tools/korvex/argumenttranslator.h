@@ -8,6 +8,7 @@ extern "C" {
 #include <QString>
 #include <QStringList>
 
+#include "devicelimits.h"
 #include "jobrequest.h"
 #include "wrapperscript.h"
 
@@ -37,7 +38,8 @@ struct SourceFacts {
     double videoOffset = 0;
     double audioOffset = 0;
     double frameRate = 0;
-    QString videoCodec; // the library's name of the picture's codec
+    bool variableRate = false; // uneven pictures, frameRate their average
+    QString videoCodec;        // the library's name of the picture's codec
     // What the picture's stream says of its fields.
     enum class Scan { Unknown, Progressive, Interlaced };
     Scan statedScan = Scan::Unknown;
@@ -135,7 +137,10 @@ private:
     double scriptOrigin() const;
     double plainPictureStart() const;
     double plainSoundStart() const;
+    bool askedRate(AVRational *rate) const;
     bool requestedRate(AVRational *rate) const;
+    AVRational sourceRate() const;
+    double writtenRate() const;
     static AVRational exactRate(AVRational rate);
     AVRational scriptRate() const;
     QStringList toneMapFilters(const QString &encoder) const;
@@ -146,6 +151,7 @@ private:
 
     JobRequest m_request;
     SourceFacts m_source;
+    DeviceLimits m_device;
     bool m_hasScript = false;
     WrapperScript m_script;
     QStringList m_logoInputOptions;

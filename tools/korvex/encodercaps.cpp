@@ -8,6 +8,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
+#include <libavutil/opt.h>
 #include <libavutil/pixdesc.h>
 }
 
@@ -365,6 +366,14 @@ QSize largestPicture(const QString &encoder) {
 
 bool takesPreset(const QString &encoder) {
     return encoder == QLatin1String("libx264") || encoder == QLatin1String("libx265");
+}
+
+bool ownRateControl(const QString &encoder) {
+    // Those encoders, and only those, share the rate control's options.
+    const AVCodec *codec = findEncoder(encoder);
+    return codec && codec->priv_class &&
+           av_opt_find(const_cast<AVClass **>(&codec->priv_class), "rc_eq", nullptr, 0,
+                       AV_OPT_SEARCH_FAKE_OBJ);
 }
 
 bool carriesPixelAspect(const QString &encoder) {

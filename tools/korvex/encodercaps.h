@@ -82,6 +82,10 @@ QSize largestPicture(const QString &encoder);
 
 bool takesPreset(const QString &encoder);
 
+// The encoder holds its bitrate with ffmpeg's own rate control (the MPEG
+// family, H.263, the Windows Media and Flash pictures, Motion JPEG).
+bool ownRateControl(const QString &encoder);
+
 // Whether a player learns the pixel aspect from the encoder's stream; where
 // not, every pixel is shown square.
 bool carriesPixelAspect(const QString &encoder);
