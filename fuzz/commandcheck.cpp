@@ -59,9 +59,10 @@ const QSet<QString> &flagOptions() {
 
 const QSet<QString> &knownFilters() {
     static const QSet<QString> filters = {
-        "setpts",    "fps",     "trim",    "crop",   "eq",     "hue",     "scale",    "setsar",
-        "pad",       "overlay", "asetpts", "adelay", "atrim",  "aformat", "pan",      "alimiter",
-        "aresample", "apad",    "bwdif",   "zscale", "format", "tonemap", "setfield", "colorspace"};
+        "setpts",  "fps",      "trim",       "crop",    "eq",     "hue",          "scale",
+        "setsar",  "pad",      "overlay",    "asetpts", "adelay", "atrim",        "aformat",
+        "pan",     "alimiter", "aresample",  "apad",    "bwdif",  "zscale",       "format",
+        "tonemap", "setfield", "colorspace", "asplit",  "concat", "silenceremove"};
     return filters;
 }
 

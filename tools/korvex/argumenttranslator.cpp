@@ -150,6 +150,23 @@ QVector<QVector<double>> downmixMatrix(const QString &layoutName, int from, cons
     return gains;
 }
 
+// Quieter than this is silence (-60 dBFS).
+constexpr double kSilence = 0.001;
+// The stretch over which a sample's loudness is its peak. Any will do for
+// where a sound begins; a stretch of none trims everything in ffmpeg 5.1.
+constexpr double kSilenceWindow = 0.001;
+
+// The first `samples` samples less those of them that are silent from the
+// start on, joined to the rest: the head is cut only where nothing is heard.
+QString silentHeadCut(int samples) {
+    return QStringLiteral("asplit=2[kxhead][kxrest];[kxhead]atrim=end_sample=%1,"
+                          "silenceremove=start_periods=1:start_threshold=%2:detection=peak:"
+                          "window=%3[kxheard];[kxrest]atrim=start_sample=%1[kxafter];"
+                          "[kxheard][kxafter]concat=n=2:v=0:a=1")
+        .arg(samples)
+        .arg(num(kSilence), num(kSilenceWindow));
+}
+
 // Players show an untagged picture of this many lines or more, or as wide
 // as HD (a scope picture, one turned upright), in BT.709; any smaller one in
 // BT.601.
@@ -542,12 +559,14 @@ QStringList ArgumentTranslator::downmixFilters(const AudioPlan &plan) const {
 
 // The sound as a player decodes it starts where the source's does. An
 // encoder's delay that the file cannot place (AVI, bare streams) is taken off
-// the head of the sound: the priming stands in for it, ahead of the first
-// sample kept, which keeps its own time. Nothing then starts before 0, which
-// in AVI would put every picture after the first a frame late. As much
-// silence goes at the end, so that the encoder gets as many samples as before
-// and one that does not empty its delay at the end (MP2) still gives the last
-// of the sound. Where the decoder swallows more than the priming (WMA),
+// the head of the sound where the head is silent: the priming stands in for
+// it. Sound from the very first sample is left whole and starts late by the
+// delay, under a picture, rather than lose its first word. The sound kept
+// starts at the delay, so that with the priming ahead of it nothing starts
+// before 0, which in AVI would put every picture after the first a frame
+// late. As much silence as the delay goes at the end, so that an encoder that
+// does not empty its delay at the end (MP2) still gives the last of the
+// sound. Where the decoder swallows more than the priming (WMA),
 // silence goes before the source's first sample, which keeps its time, and so
 // its place against the picture. Counted in samples of the encoder's rate; the
 // steps before keep the source's.
@@ -565,7 +584,7 @@ QStringList ArgumentTranslator::soundStartFilters(const AudioPlan &plan, const Q
         chain << QStringLiteral("adelay=delays=%1S:all=1").arg(-lag)
               << QStringLiteral("asetpts=PTS-%1/SR/TB").arg(-lag);
     else if (lag > 0 && !placed)
-        chain << QStringLiteral("atrim=start_sample=%1").arg(lag)
+        chain << silentHeadCut(lag) << QStringLiteral("asetpts=N/SR/TB+%1/SR/TB").arg(lag)
               << QStringLiteral("apad=pad_len=%1").arg(lag);
     if (!chain.isEmpty() && rate != m_source.sampleRate)
         chain.prepend(QStringLiteral("aresample=%1").arg(rate));
