@@ -48,7 +48,8 @@ const QSet<QString> &valueOptions() {
                                           "-maxrate:v",
                                           "-bufsize:v",
                                           "-bt:v",
-                                          "-fps_mode"};
+                                          "-fps_mode",
+                                          "-avoid_negative_ts"};
     return options;
 }
 

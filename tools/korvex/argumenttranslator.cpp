@@ -1215,6 +1215,11 @@ bool ArgumentTranslator::translate(const QString &sourcePath, const QString &out
     const double length = parseTime(m_request.length);
     if (!m_hasScript && length > 0)
         args << "-t" << num(length);
+    // What goes before the start there (an encoder's priming) stays before
+    // it: moved behind 0, it would push the whole file later and longer.
+    if (EncoderCaps::keepsTimesBeforeStart(muxer))
+        args << "-avoid_negative_ts"
+             << "disabled";
     args << "-f" << muxer << "-y" << QStringLiteral("file:") + outputPath;
 
     command->expectedDuration = expectedDuration(command->writesVideo, command->writesAudio);

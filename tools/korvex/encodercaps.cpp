@@ -255,6 +255,10 @@ bool placesSoundStart(const QString &muxer, bool withPicture) {
     return withPicture;
 }
 
+bool keepsTimesBeforeStart(const QString &muxer) {
+    return muxer == QLatin1String("asf") || muxer == QLatin1String("asf_stream");
+}
+
 int maxChannels(const QString &encoder, const QString &muxer) {
     int most = 0;
     if (encoder == QLatin1String("libopencore_amrnb") ||

@@ -58,6 +58,10 @@ bool decoderSwallowsHead(const QString &encoder);
 // picture, from timestamps that start the sound that much before it.
 bool placesSoundStart(const QString &muxer, bool withPicture);
 
+// The muxer's file holds times before its start (ASF's preroll), which its
+// players decode but do not show.
+bool keepsTimesBeforeStart(const QString &muxer);
+
 // Most channels the encoder takes; 0 means no limit known.
 int maxChannels(const QString &encoder, const QString &muxer);
 

@@ -27,6 +27,8 @@ private slots:
     void startsWhereTheSourceDoes();
     void keepsSoundFromTheFirstSample_data();
     void keepsSoundFromTheFirstSample();
+    void endsWhereTheSourceDoes_data();
+    void endsWhereTheSourceDoes();
 
 private:
     QTemporaryDir m_folder;
@@ -171,6 +173,19 @@ bool makeToneClip(const QString &path, double from, double length) {
                      "-i", tone, "-ac", "2", "-c:v", "libx264", "-preset", "ultrafast", "-c:a",
                      "pcm_s16le"},
                     path);
+}
+
+// The length an ASF file states in its header (ffprobe gives it as each
+// stream's duration): the one a player shows.
+double statedLength(const QString &path) {
+    QProcess p;
+    p.start(MediaPrograms::ffprobe(),
+            {"-v", "error", "-show_entries", "stream=duration", "-of", "csv=p=0", "file:" + path});
+    p.waitForFinished(30000);
+    double length = -1;
+    for (const QString &line : QString::fromUtf8(p.readAllStandardOutput()).split('\n'))
+        length = std::max(length, line.toDouble());
+    return length;
 }
 
 } // namespace
@@ -379,6 +394,38 @@ void TestKorvexSound::keepsSoundFromTheFirstSample() {
     const QString facts = QString("a tone of %1 s from %2 s").arg(length).arg(start);
     QVERIFY2(qAbs(length - kToneSeconds) <= kOnsetTolerance, qPrintable(facts + command));
     QVERIFY2(start < kPictureSeconds, qPrintable(facts + command));
+}
+
+void TestKorvexSound::endsWhereTheSourceDoes_data() {
+    QTest::addColumn<QString>("profile");
+    QTest::newRow("wma") << "wma.format.xml";
+    QTest::newRow("wmv") << "BlackBerry Bold 9000 wmv.xml";
+}
+
+// WMA's priming, and the silence put before it, lie before the start of an
+// ASF file: the file lasts as long as its source, and its picture starts at
+// 0.
+void TestKorvexSound::endsWhereTheSourceDoes() {
+    QFETCH(QString, profile);
+    const QString source = m_folder.filePath("whole-second.mkv");
+    if (!QFileInfo::exists(source))
+        QVERIFY(makeToneClip(source, kOnsetSeconds, 0));
+    const QString folder = m_folder.filePath("ends");
+    QVERIFY(QDir().mkpath(folder));
+    const ProfileJob job = profileJob(profile, "", source, folder);
+    QVERIFY(!job.arguments.isEmpty());
+    const Run run = runKorvex(job.arguments);
+    QVERIFY2(run.exitCode == 0, qPrintable(run.text));
+    // Within the last frame of sound, which holds 46 ms.
+    const double length = statedLength(job.output);
+    QVERIFY2(qAbs(length - 1.0) < kPictureSeconds, qPrintable(QString("lasts %1 s").arg(length)));
+    if (!job.audioOnly) {
+        const double picture =
+            firstTime(ffmpegText({"-copyts", "-i", "file:" + job.output, "-map", "0:v:0",
+                                  "-frames:v", "1", "-vf", "showinfo", "-f", "null", "-"}),
+                      "pts_time:");
+        QVERIFY2(qAbs(picture) < kOnsetTolerance, qPrintable(QString::number(picture)));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestKorvexSound)
