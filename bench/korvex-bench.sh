@@ -93,11 +93,13 @@ clip="$work/minute.mp4"
     -c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac "$clip"
 
 # The command korvex gives ffmpeg for this job (the translation of the list
-# below), run directly.
+# below: 320x240 at 768K in MP4 is the iPod's, Baseline at level 1.3), run
+# directly.
 bare() {
     "$ffmpeg" -hide_banner -nostdin -loglevel level+info -stats -i "file:$clip" -map 0:0 \
-        -vf scale=320:240 -map 0:1 -c:v libx264 -preset veryfast -b:v 768000 -r 25/1 \
-        -pix_fmt yuv420p -threads 0 -c:a aac -b:a 128000 -ar 44100 -ac 2 -f mp4 -y "file:$work/bare.mp4"
+        -vf scale=320:240 -map 0:1 -c:v libx264 -preset veryfast -profile:v baseline -b:v 768000 \
+        -r 25/1 -level:v 13 -maxrate:v 768000 -bufsize:v 2000000 -pix_fmt yuv420p -threads 0 \
+        -c:a aac -b:a 128000 -ar 44100 -ac 2 -f mp4 -y "file:$work/bare.mp4"
 }
 through_korvex() {
     "${1:-$korvex}" -i "$clip" -y -s 320x240 -b 768K -r 25 -vcodec libx264 -fpre x264/libx264-veryfast.ffpreset \

@@ -43,7 +43,13 @@ const QSet<QString> &valueOptions() {
                                           "-color_primaries",
                                           "-color_trc",
                                           "-colorspace",
-                                          "-color_range"};
+                                          "-color_range",
+                                          "-level:v",
+                                          "-maxrate:v",
+                                          "-bufsize:v",
+                                          "-bt:v",
+                                          "-fps_mode",
+                                          "-avoid_negative_ts"};
     return options;
 }
 
@@ -54,9 +60,10 @@ const QSet<QString> &flagOptions() {
 
 const QSet<QString> &knownFilters() {
     static const QSet<QString> filters = {
-        "setpts",    "fps",     "trim",    "crop",   "eq",     "hue",     "scale",    "setsar",
-        "pad",       "overlay", "asetpts", "adelay", "atrim",  "aformat", "pan",      "alimiter",
-        "aresample", "apad",    "bwdif",   "zscale", "format", "tonemap", "setfield", "colorspace"};
+        "setpts",  "fps",      "trim",       "crop",    "eq",     "hue",          "scale",
+        "setsar",  "pad",      "overlay",    "asetpts", "adelay", "atrim",        "aformat",
+        "pan",     "alimiter", "aresample",  "apad",    "bwdif",  "zscale",       "format",
+        "tonemap", "setfield", "colorspace", "asplit",  "concat", "silenceremove"};
     return filters;
 }
 

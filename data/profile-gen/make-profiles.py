@@ -117,13 +117,16 @@ def mpeg4(size, bitrate, rate="Auto"):
     return video("MPEG-4", size, bitrate, rate)
 
 
-def alternatives(first, names):
-    """The default codec first, then the other codecs with its option defaults."""
+def alternatives(first, names, mpeg4=None):
+    """The default codec first, then the other codecs with its option defaults
+    (MPEG-4 with the size and bitrate in mpeg4, where its device plays less)."""
     out = [first]
     for name in names:
         if name == first["name"]:
             continue
         size, bitrate, rate = (lst[2] for lst in first["lists"])
+        if name == "MPEG-4" and mpeg4:
+            size, bitrate = mpeg4
         if name == "H.263":
             size = "176x144" if size not in H263_SIZES else size
         if name in ("MPEG-1", "MPEG-2") and rate == "Auto":
@@ -132,9 +135,9 @@ def alternatives(first, names):
     return out
 
 
-def mp4_video(size, bitrate, main="H.264/MPEG-4 AVC", rate="Auto"):
+def mp4_video(size, bitrate, main="H.264/MPEG-4 AVC", rate="Auto", mpeg4=None):
     first = video(main, size, bitrate, rate)
-    return {"video": alternatives(first, ["H.264/MPEG-4 AVC", "MPEG-4"]),
+    return {"video": alternatives(first, ["H.264/MPEG-4 AVC", "MPEG-4"], mpeg4),
             "audio": [audio("AAC", "44100", "128K"), audio("MP3", "44100", "128K")]}
 
 
@@ -193,6 +196,15 @@ def audio_only(*codecs):
     return {"video": None, "audio": list(codecs)}
 
 
+# korvex knows the device a job is for by what its profile chose: the
+# container, the picture size and the video bitrate (the job names nothing
+# else of the profile). Profiles for devices that play different streams keep
+# those three apart: the Apple TV's and the Android phones' bitrates differ
+# from those of the PS3 and Windows Phone 7 for that reason, and korvex's
+# table of devices (tools/korvex/devicelimits.cpp) follows these choices.
+# The largest MPEG-4 that Apple's devices play.
+APPLE_MPEG4 = ("640x480", "2500K")
+
 PROFILES = {
     # General Video
     "avi.format.xml": ("AVI", avi_video("Auto", "1200K")),
@@ -224,15 +236,17 @@ PROFILES = {
     "wma.format.xml": ("WMA", audio_only(audio("Windows Media Audio V8", "44100", "128K"),
                                          audio("Windows Media Audio V7", "44100", "128K"))),
     # iPad
-    "ipad_h264.format.xml": ("MP4", mp4_video("1024x768", "1500K")),
-    "ipad_h264_hd.format.xml": ("MP4", mp4_video("1280x720", "2500K")),
-    "ipad_mpeg4.format.xml": ("MP4", mp4_video("1024x768", "1500K", main="MPEG-4")),
-    "iPad2_ h264_hd.format.xml": ("MP4", mp4_video("1280x720", "3000K")),
+    "ipad_h264.format.xml": ("MP4", mp4_video("1024x768", "1500K", mpeg4=APPLE_MPEG4)),
+    "ipad_h264_hd.format.xml": ("MP4", mp4_video("1280x720", "2500K", mpeg4=APPLE_MPEG4)),
+    # Apple's devices play MPEG-4 no larger than 640x480, at 2.5 Mbps.
+    "ipad_mpeg4.format.xml": ("MP4", mp4_video("640x480", "1500K", main="MPEG-4")),
+    "iPad2_ h264_hd.format.xml": ("MP4", mp4_video("1280x720", "3000K", mpeg4=APPLE_MPEG4)),
     # iPhone
     "iphone_h264.format.xml": ("MP4", mp4_video("480x320", "768K")),
     "iphone_h264_tv.format.xml": ("MP4", mp4_video("640x480", "1500K")),
-    "iphone4_h264.format.xml": ("MP4", mp4_video("960x640", "1500K")),
-    "iphone4_mpeg4.format.xml": ("MP4", mp4_video("960x640", "1500K", main="MPEG-4")),
+    "iphone4_h264.format.xml": ("MP4", mp4_video("960x640", "1500K",
+                                                 mpeg4=("640x480", "1500K"))),
+    "iphone4_mpeg4.format.xml": ("MP4", mp4_video("640x480", "1500K", main="MPEG-4")),
     "iphone_mpeg4.format.xml": ("MP4", mp4_video("480x320", "768K", main="MPEG-4")),
     "iphone_mpeg4_tv.format.xml": ("MP4", mp4_video("640x480", "1500K", main="MPEG-4")),
     # iPod
@@ -249,9 +263,9 @@ PROFILES = {
     "ipodtouch_mpeg4_tv.format.xml": ("MP4", mp4_video("640x480", "1500K", main="MPEG-4")),
     "ipodtouch_m4v.format.xml": ("M4V", m4v_video("480x320", "768K")),
     # Apple TV
-    "AppleTV_mpeg4.format.xml": ("MP4", mp4_video("720x480", "2500K", main="MPEG-4")),
-    "AppleTV_h264_hd.format.xml": ("MP4", mp4_video("1280x720", "4000K")),
-    "AppleTV_h264_normal.format.xml": ("MP4", mp4_video("720x480", "2000K")),
+    "AppleTV_mpeg4.format.xml": ("MP4", mp4_video("640x480", "2500K", main="MPEG-4")),
+    "AppleTV_h264_hd.format.xml": ("MP4", mp4_video("1280x720", "5000K", mpeg4=APPLE_MPEG4)),
+    "AppleTV_h264_normal.format.xml": ("MP4", mp4_video("720x480", "2500K", mpeg4=APPLE_MPEG4)),
     # HD-Video
     "mov_hd.format.xml": ("MOV", mov_video("1280x720", "4000K")),
     "asf_hd.format.xml": ("ASF", wmv_video("1280x720", "4000K")),
@@ -336,7 +350,7 @@ PROFILES = {
     "Samsung MPEG-4 Video mp4.xml": ("MP4", mp4_video("320x240", "512K", main="MPEG-4")),
     "Samsung 3GP Video - Mono 3gp.xml": ("3GP", phone_3gp(1)),
     "Samsung 3GP Video - Stereo 3gp.xml": ("3GP", phone_3gp(2)),
-    "Sony XPERIA X1a MPEG-4 Video.xml": ("MP4", mp4_video("800x480", "1000K", main="MPEG-4")),
+    "Sony XPERIA X1a MPEG-4 Video.xml": ("MP4", mp4_video("800x480", "1200K", main="MPEG-4")),
     "Sony Ericsson 3GP Video - Mono 3gp.xml": ("3GP", phone_3gp(1)),
     "Sony Ericsson 3GP Video - Stereo 3gp.xml": ("3GP", phone_3gp(2)),
     "Sony Ericsson MPEG-4 Video mp4.xml": ("MP4", mp4_video("320x240", "512K", main="MPEG-4")),
@@ -344,18 +358,20 @@ PROFILES = {
     "Android - MPEG Video.xml": ("MP4", mp4_video("480x320", "768K", main="MPEG-4")),
     "Android(320x240) - H.264 Video.xml": ("MP4", mp4_video("320x240", "512K")),
     "Android(480x320) - H.264 Video.xml": ("MP4", mp4_video("480x320", "768K")),
-    "Android(800x480) - H.264 Video.xml": ("MP4", mp4_video("800x480", "1000K")),
+    "Android(800x480) - H.264 Video.xml": ("MP4", mp4_video("800x480", "1200K")),
     "Android(854x480) - H.264 Video.xml": ("MP4", mp4_video("854x480", "1000K")),
     "HTC G2 Magic - MPEG Video.xml": ("MP4", mp4_video("480x320", "768K", main="MPEG-4")),
     "HTC Hero - MPEG Video.xml": ("MP4", mp4_video("480x320", "768K", main="MPEG-4")),
     "HTC Tattoo - MPEG Video.xml": ("MP4", mp4_video("320x240", "512K", main="MPEG-4")),
     "Motorola CLIQ - MPEG Video.xml": ("MP4", mp4_video("480x320", "768K", main="MPEG-4")),
     "Motorola Droid - MPEG Video.xml": ("MP4", mp4_video("854x480", "1000K", main="MPEG-4")),
-    "Nexus One - MPEG Video.xml": ("MP4", mp4_video("800x480", "1000K", main="MPEG-4")),
+    "Nexus One - MPEG Video.xml": ("MP4", mp4_video("800x480", "1200K", main="MPEG-4")),
     "SamSung i7500 - MPEG Video.xml": ("MP4", mp4_video("480x320", "768K", main="MPEG-4")),
     # Android Pad
-    "Motorola Xoom - H.264 Video.xml": ("MP4", mp4_video("1280x800", "2500K")),
-    "Motorola Xoom - MPEG Video.xml": ("MP4", mp4_video("1280x800", "2500K", main="MPEG-4")),
+    "Motorola Xoom - H.264 Video.xml": ("MP4", mp4_video("1280x800", "2500K",
+                                                         mpeg4=("1280x720", "2500K"))),
+    # MPEG-4's Simple Profile holds no picture larger than 1280x720.
+    "Motorola Xoom - MPEG Video.xml": ("MP4", mp4_video("1280x720", "2500K", main="MPEG-4")),
     "Samsung P1000 - H.264 Video.xml": ("MP4", mp4_video("1024x600", "1500K")),
     "Samsung P1000 - MPEG Video.xml": ("MP4", mp4_video("1024x600", "1500K", main="MPEG-4")),
     # Windows Phone. The "WMV" profile writes an MP4 file (its label), which

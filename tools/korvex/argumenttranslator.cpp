@@ -150,6 +150,23 @@ QVector<QVector<double>> downmixMatrix(const QString &layoutName, int from, cons
     return gains;
 }
 
+// Quieter than this is silence (-60 dBFS).
+constexpr double kSilence = 0.001;
+// The stretch over which a sample's loudness is its peak. Any will do for
+// where a sound begins; a stretch of none trims everything in ffmpeg 5.1.
+constexpr double kSilenceWindow = 0.001;
+
+// The first `samples` samples less those of them that are silent from the
+// start on, joined to the rest: the head is cut only where nothing is heard.
+QString silentHeadCut(int samples) {
+    return QStringLiteral("asplit=2[kxhead][kxrest];[kxhead]atrim=end_sample=%1,"
+                          "silenceremove=start_periods=1:start_threshold=%2:detection=peak:"
+                          "window=%3[kxheard];[kxrest]atrim=start_sample=%1[kxafter];"
+                          "[kxheard][kxafter]concat=n=2:v=0:a=1")
+        .arg(samples)
+        .arg(num(kSilence), num(kSilenceWindow));
+}
+
 // Players show an untagged picture of this many lines or more, or as wide
 // as HD (a scope picture, one turned upright), in BT.709; any smaller one in
 // BT.601.
@@ -245,6 +262,7 @@ SourceFacts SourceFacts::from(const Probe::Media &media) {
         }
         facts.videoDuration = video->duration;
         facts.frameRate = video->frameRate;
+        facts.variableRate = video->variableRate;
         facts.videoCodec = video->codec;
         facts.statedScan = video->interlaced    ? Scan::Interlaced
                            : video->progressive ? Scan::Progressive
@@ -287,7 +305,7 @@ SourceFacts SourceFacts::from(const Probe::Media &media) {
 }
 
 ArgumentTranslator::ArgumentTranslator(const JobRequest &request, const SourceFacts &source)
-    : m_request(request), m_source(source) {}
+    : m_request(request), m_source(source), m_device(DeviceLimits::forJob(request)) {}
 
 void ArgumentTranslator::setScript(const WrapperScript &script,
                                    const QStringList &logoInputOptions) {
@@ -370,6 +388,8 @@ bool ArgumentTranslator::planVideo(const QString &muxer, bool audioOnly, VideoPl
             command->notes
                 << QStringLiteral("preset '%1' not known, encoder defaults used").arg(preset);
     }
+    if (encoder == QLatin1String("libx264"))
+        plan->profile = m_device.h264Profile(plan->profile);
     return true;
 }
 
@@ -539,12 +559,14 @@ QStringList ArgumentTranslator::downmixFilters(const AudioPlan &plan) const {
 
 // The sound as a player decodes it starts where the source's does. An
 // encoder's delay that the file cannot place (AVI, bare streams) is taken off
-// the head of the sound: the priming stands in for it, ahead of the first
-// sample kept, which keeps its own time. Nothing then starts before 0, which
-// in AVI would put every picture after the first a frame late. As much
-// silence goes at the end, so that the encoder gets as many samples as before
-// and one that does not empty its delay at the end (MP2) still gives the last
-// of the sound. Where the decoder swallows more than the priming (WMA),
+// the head of the sound where the head is silent: the priming stands in for
+// it. Sound from the very first sample is left whole and starts late by the
+// delay, under a picture, rather than lose its first word. The sound kept
+// starts at the delay, so that with the priming ahead of it nothing starts
+// before 0, which in AVI would put every picture after the first a frame
+// late. As much silence as the delay goes at the end, so that an encoder that
+// does not empty its delay at the end (MP2) still gives the last of the
+// sound. Where the decoder swallows more than the priming (WMA),
 // silence goes before the source's first sample, which keeps its time, and so
 // its place against the picture. Counted in samples of the encoder's rate; the
 // steps before keep the source's.
@@ -562,7 +584,7 @@ QStringList ArgumentTranslator::soundStartFilters(const AudioPlan &plan, const Q
         chain << QStringLiteral("adelay=delays=%1S:all=1").arg(-lag)
               << QStringLiteral("asetpts=PTS-%1/SR/TB").arg(-lag);
     else if (lag > 0 && !placed)
-        chain << QStringLiteral("atrim=start_sample=%1").arg(lag)
+        chain << silentHeadCut(lag) << QStringLiteral("asetpts=N/SR/TB+%1/SR/TB").arg(lag)
               << QStringLiteral("apad=pad_len=%1").arg(lag);
     if (!chain.isEmpty() && rate != m_source.sampleRate)
         chain.prepend(QStringLiteral("aresample=%1").arg(rate));
@@ -882,13 +904,36 @@ void ArgumentTranslator::appendSquarePixels(QStringList *chain, QSize *size, AVR
     size->setWidth(width);
 }
 
-bool ArgumentTranslator::requestedRate(AVRational *rate) const {
+bool ArgumentTranslator::askedRate(AVRational *rate) const {
     if (isUnset(m_request.frameRate) ||
         av_parse_video_rate(rate, m_request.frameRate.trimmed().toLatin1().constData()) < 0 ||
         rate->num <= 0 || av_q2d(*rate) > 1000)
         return false;
     *rate = exactRate(*rate);
     return true;
+}
+
+// The rate the pictures are made at: the one asked for, or the source's own
+// where that passes what the device shows, each held to the device's
+// ceiling. False: the source's own pictures, as they come.
+bool ArgumentTranslator::requestedRate(AVRational *rate) const {
+    const bool asked = askedRate(rate);
+    const AVRational own = asked ? *rate : sourceRate();
+    *rate = m_device.shownRate(own);
+    return asked || av_cmp_q(*rate, own) != 0;
+}
+
+AVRational ArgumentTranslator::sourceRate() const {
+    if (m_hasScript)
+        return scriptRate();
+    return m_source.frameRate > 0 ? exactRate(av_d2q(m_source.frameRate, 1000000))
+                                  : AVRational{0, 1};
+}
+
+// Pictures a second in the output; 0 when it cannot be told.
+double ArgumentTranslator::writtenRate() const {
+    AVRational rate{0, 1};
+    return requestedRate(&rate) ? av_q2d(rate) : std::max(0.0, av_q2d(sourceRate()));
 }
 
 // "29.97", "23.976", "59.94" are the NTSC rates N × 1000/1001 in short. Taken
@@ -950,11 +995,9 @@ double ArgumentTranslator::expectedDuration(bool video, bool audio) const {
     return std::max(0.0, base);
 }
 
-bool ArgumentTranslator::translate(const QString &sourcePath, const QString &outputPath,
-                                   FfmpegCommand *command, QString *error) const {
-    *command = FfmpegCommand();
-    // Another encoder in place of an unknown name would give the user a file
-    // other than the one asked for, with nothing to say so.
+// An encoder name that this ffmpeg lacks: another encoder in its place would
+// give the user a file other than the one asked for, with nothing to say so.
+bool ArgumentTranslator::namesUnknownEncoder(QString *error) const {
     for (const auto &[wanted, kind] : {std::pair(m_request.videoCodec.trimmed(), Kind::Video),
                                        std::pair(m_request.audioCodec.trimmed(), Kind::Audio)}) {
         if (!wanted.isEmpty() && EncoderCaps::resolveEncoder(wanted, kind).isEmpty()) {
@@ -962,9 +1005,153 @@ bool ArgumentTranslator::translate(const QString &sourcePath, const QString &out
                 QStringLiteral("this ffmpeg has no %1 encoder '%2'")
                     .arg(kind == Kind::Video ? QStringLiteral("video") : QStringLiteral("audio"),
                          wanted);
-            return false;
+            return true;
         }
     }
+    return false;
+}
+
+// The job goes on with what it can write; the row tells what is missing,
+// which a name such as .mp4 would not.
+QString ArgumentTranslator::lackOf(const FfmpegCommand &command, bool audioOnly) const {
+    const QString kind = QFileInfo(m_request.output).suffix().toUpper();
+    if (!audioOnly && !m_request.noVideo && !command.writesVideo)
+        return m_source.hasVideo ? QStringLiteral("The output has no picture: a %1 file cannot "
+                                                  "carry any picture this ffmpeg can make")
+                                       .arg(kind)
+                                 : QStringLiteral("The output has no picture: the source holds "
+                                                  "sound only");
+    if (m_source.hasAudio && !command.writesAudio)
+        return QStringLiteral("The output has no sound: a %1 file cannot carry any sound this "
+                              "ffmpeg can make")
+            .arg(kind);
+    return QString();
+}
+
+// ffmpeg's own options, and what it reads.
+QStringList ArgumentTranslator::inputArguments(const QString &sourcePath, bool logo) const {
+    QStringList args{"-hide_banner", "-nostdin", "-loglevel", "level+info", "-stats"};
+    const double seek = parseTime(m_request.seek);
+    if (!m_hasScript && seek > 0)
+        args << "-ss" << num(seek);
+    args << m_source.inputOptions << "-i"
+         << (m_source.inputUrl.isEmpty() ? QStringLiteral("file:") + sourcePath
+                                         : m_source.inputUrl);
+    if (logo)
+        args << m_logoInputOptions << "-i" << QStringLiteral("file:") + m_script.logoPath;
+    return args;
+}
+
+// Which streams go out and through which steps: a script's graph, or the
+// plain job's chains.
+QStringList ArgumentTranslator::streamArguments(const FfmpegCommand &command,
+                                                const QStringList &beforeLogo,
+                                                const QStringList &videoChain, bool logo,
+                                                const QStringList &soundEnd) const {
+    QStringList args;
+    if (m_hasScript) {
+        QStringList graph;
+        if (command.writesVideo) {
+            const QString in = QStringLiteral("[0:%1]").arg(m_source.videoIndex);
+            if (logo) {
+                // The logo picture lies over the frame's top-left corner at
+                // its own size; its transparency is kept.
+                graph << in + beforeLogo.join(QLatin1Char(',')) + QStringLiteral("[base]");
+                QString over = QStringLiteral("[base][1:v]overlay=0:0");
+                if (!videoChain.isEmpty())
+                    over += QLatin1Char(',') + videoChain.join(QLatin1Char(','));
+                graph << over + QStringLiteral("[vout]");
+            } else {
+                graph << in + (beforeLogo + videoChain).join(QLatin1Char(',')) +
+                             QStringLiteral("[vout]");
+            }
+        }
+        if (command.writesAudio)
+            graph << QStringLiteral("[0:%1]").arg(m_source.audioIndex) +
+                         (audioFilters() + soundEnd).join(QLatin1Char(',')) +
+                         QStringLiteral("[aout]");
+        args << "-filter_complex" << graph.join(QLatin1Char(';'));
+        if (command.writesVideo)
+            args << "-map"
+                 << "[vout]";
+        if (command.writesAudio)
+            args << "-map"
+                 << "[aout]";
+        return args;
+    }
+    if (command.writesVideo) {
+        args << "-map" << QStringLiteral("0:%1").arg(m_source.videoIndex);
+        if (!videoChain.isEmpty())
+            args << "-vf" << videoChain.join(QLatin1Char(','));
+    }
+    if (command.writesAudio) {
+        args << "-map" << QStringLiteral("0:%1").arg(m_source.audioIndex);
+        // The sound is placed against the picture first, then mixed down.
+        QStringList chain = command.writesVideo ? plainAudioFilters() : QStringList();
+        chain << soundEnd;
+        if (!chain.isEmpty())
+            args << "-af" << chain.join(QLatin1Char(','));
+    }
+    return args;
+}
+
+QStringList ArgumentTranslator::videoArguments(const VideoPlan &plan, QSize outputSize,
+                                               FfmpegCommand *command) const {
+    QStringList args{"-c:v", plan.encoder};
+    if (!plan.preset.isEmpty())
+        args << "-preset" << plan.preset;
+    if (!plan.profile.isEmpty())
+        args << "-profile:v" << plan.profile;
+    const qint64 bitrate = parseBitrate(m_request.videoBitrate);
+    if (bitrate > 0)
+        args << "-b:v" << QString::number(bitrate);
+    AVRational rate{0, 1};
+    AVRational asked{0, 1};
+    if (!isUnset(m_request.frameRate) && !askedRate(&asked))
+        command->notes << QStringLiteral("frame rate '%1' not understood").arg(m_request.frameRate);
+    // The picture steps made this rate already; named here too, it is the
+    // encoder's time base.
+    if (requestedRate(&rate))
+        args << "-r" << QStringLiteral("%1/%2").arg(rate.num).arg(rate.den);
+    else if (m_source.variableRate && !m_hasScript)
+        // Each of the source's pictures once, at its own time: left to
+        // itself, ffmpeg repeats them at the stream's tick rate.
+        args << "-fps_mode"
+             << "vfr";
+    args << m_device.encoderOptions(plan.encoder, outputSize, writtenRate(), bitrate);
+    if (!isUnset(m_request.aspect)) {
+        AVRational aspect{0, 1};
+        if (requestedAspect(&aspect))
+            args << "-aspect" << QStringLiteral("%1:%2").arg(aspect.num).arg(aspect.den);
+        else
+            command->notes << QStringLiteral("aspect '%1' not understood").arg(m_request.aspect);
+    }
+    const QString pixels = EncoderCaps::pixelFormat(plan.encoder);
+    if (!pixels.isEmpty())
+        args << "-pix_fmt" << pixels;
+    args << colourTags(colours(plan.encoder, outputSize));
+    return args;
+}
+
+QStringList ArgumentTranslator::audioArguments(const AudioPlan &plan) const {
+    QStringList args{"-c:a", plan.encoder};
+    if (plan.bitrate > 0)
+        args << "-b:a" << QString::number(plan.bitrate);
+    if (plan.sampleRate > 0)
+        args << "-ar" << QString::number(plan.sampleRate);
+    if (plan.channels > 0)
+        args << "-ac" << QString::number(plan.channels);
+    // Named, so that the speakers written are those mixed for.
+    if (plan.channels > 0 && m_source.channels > plan.channels)
+        args << "-ch_layout" << EncoderCaps::writtenLayout(plan.encoder, plan.channels);
+    return args;
+}
+
+bool ArgumentTranslator::translate(const QString &sourcePath, const QString &outputPath,
+                                   FfmpegCommand *command, QString *error) const {
+    *command = FfmpegCommand();
+    if (namesUnknownEncoder(error))
+        return false;
     const QString &output = m_request.output;
     const bool audioOnly = EncoderCaps::isAudioOnlyOutput(output);
     const QString wantedVideo = EncoderCaps::resolveEncoder(m_request.videoCodec, Kind::Video);
@@ -987,19 +1174,7 @@ bool ArgumentTranslator::translate(const QString &sourcePath, const QString &out
                      .arg(QFileInfo(output).suffix().toUpper());
         return false;
     }
-    // The job goes on with what it can write; the row tells what is missing,
-    // which a name such as .mp4 would not.
-    if (!audioOnly && !m_request.noVideo && !command->writesVideo)
-        command->lack = m_source.hasVideo
-                            ? QStringLiteral("The output has no picture: a %1 file cannot "
-                                             "carry any picture this ffmpeg can make")
-                                  .arg(QFileInfo(output).suffix().toUpper())
-                            : QStringLiteral("The output has no picture: the source holds "
-                                             "sound only");
-    else if (m_source.hasAudio && !command->writesAudio)
-        command->lack = QStringLiteral("The output has no sound: a %1 file cannot carry any "
-                                       "sound this ffmpeg can make")
-                            .arg(QFileInfo(output).suffix().toUpper());
+    command->lack = lackOf(*command, audioOnly);
 
     QStringList beforeLogo;
     QStringList videoChain;
@@ -1014,116 +1189,21 @@ bool ArgumentTranslator::translate(const QString &sourcePath, const QString &out
         command->notes << QStringLiteral("-ss and -t do not apply to a script: its trims decide");
 
     QStringList &args = command->arguments;
-    args << "-hide_banner"
-         << "-nostdin"
-         << "-loglevel"
-         << "level+info"
-         << "-stats";
-    const double seek = parseTime(m_request.seek);
-    if (!m_hasScript && seek > 0)
-        args << "-ss" << num(seek);
-    args << m_source.inputOptions << "-i"
-         << (m_source.inputUrl.isEmpty() ? QStringLiteral("file:") + sourcePath
-                                         : m_source.inputUrl);
     const bool logo = m_hasScript && command->writesVideo && !m_script.logoPath.isEmpty();
-    if (logo)
-        args << m_logoInputOptions << "-i" << QStringLiteral("file:") + m_script.logoPath;
-
-    if (m_hasScript) {
-        QStringList graph;
-        if (command->writesVideo) {
-            const QString in = QStringLiteral("[0:%1]").arg(m_source.videoIndex);
-            if (logo) {
-                // The logo picture lies over the frame's top-left corner at
-                // its own size; its transparency is kept.
-                graph << in + beforeLogo.join(QLatin1Char(',')) + QStringLiteral("[base]");
-                QString over = QStringLiteral("[base][1:v]overlay=0:0");
-                if (!videoChain.isEmpty())
-                    over += QLatin1Char(',') + videoChain.join(QLatin1Char(','));
-                graph << over + QStringLiteral("[vout]");
-            } else {
-                graph << in + (beforeLogo + videoChain).join(QLatin1Char(',')) +
-                             QStringLiteral("[vout]");
-            }
-        }
-        if (command->writesAudio)
-            graph << QStringLiteral("[0:%1]").arg(m_source.audioIndex) +
-                         (audioFilters() + downmixFilters(audio) +
-                          soundStartFilters(audio, muxer, command->writesVideo))
-                             .join(QLatin1Char(',')) +
-                         QStringLiteral("[aout]");
-        args << "-filter_complex" << graph.join(QLatin1Char(';'));
-        if (command->writesVideo)
-            args << "-map"
-                 << "[vout]";
-        if (command->writesAudio)
-            args << "-map"
-                 << "[aout]";
-    } else {
-        if (command->writesVideo) {
-            args << "-map" << QStringLiteral("0:%1").arg(m_source.videoIndex);
-            if (!videoChain.isEmpty())
-                args << "-vf" << videoChain.join(QLatin1Char(','));
-        }
-        if (command->writesAudio) {
-            args << "-map" << QStringLiteral("0:%1").arg(m_source.audioIndex);
-            // The sound is placed against the picture first, then mixed down.
-            QStringList chain = command->writesVideo ? plainAudioFilters() : QStringList();
-            chain << downmixFilters(audio) << soundStartFilters(audio, muxer, command->writesVideo);
-            if (!chain.isEmpty())
-                args << "-af" << chain.join(QLatin1Char(','));
-        }
-    }
-
-    if (command->writesVideo) {
-        args << "-c:v" << video.encoder;
-        if (!video.preset.isEmpty())
-            args << "-preset" << video.preset;
-        if (!video.profile.isEmpty())
-            args << "-profile:v" << video.profile;
-        const qint64 bitrate = parseBitrate(m_request.videoBitrate);
-        if (bitrate > 0)
-            args << "-b:v" << QString::number(bitrate);
-        AVRational rate{0, 1};
-        if (!isUnset(m_request.frameRate)) {
-            // The picture steps made this rate already; named here too, it
-            // is the encoder's time base.
-            if (requestedRate(&rate))
-                args << "-r" << QStringLiteral("%1/%2").arg(rate.num).arg(rate.den);
-            else
-                command->notes
-                    << QStringLiteral("frame rate '%1' not understood").arg(m_request.frameRate);
-        }
-        if (!isUnset(m_request.aspect)) {
-            AVRational aspect{0, 1};
-            if (requestedAspect(&aspect))
-                args << "-aspect" << QStringLiteral("%1:%2").arg(aspect.num).arg(aspect.den);
-            else
-                command->notes
-                    << QStringLiteral("aspect '%1' not understood").arg(m_request.aspect);
-        }
-        const QString pixels = EncoderCaps::pixelFormat(video.encoder);
-        if (!pixels.isEmpty())
-            args << "-pix_fmt" << pixels;
-        args << colourTags(colours(video.encoder, outputSize));
-    }
+    args << inputArguments(sourcePath, logo);
+    const QStringList soundEnd =
+        command->writesAudio
+            ? downmixFilters(audio) + soundStartFilters(audio, muxer, command->writesVideo)
+            : QStringList();
+    args << streamArguments(*command, beforeLogo, videoChain, logo, soundEnd);
+    if (command->writesVideo)
+        args << videoArguments(video, outputSize, command);
     bool threadsOk = false;
     const int threads = m_request.threads.trimmed().toInt(&threadsOk);
     if (threadsOk && threads >= 0 && threads <= 64)
         args << "-threads" << QString::number(threads);
-
-    if (command->writesAudio) {
-        args << "-c:a" << audio.encoder;
-        if (audio.bitrate > 0)
-            args << "-b:a" << QString::number(audio.bitrate);
-        if (audio.sampleRate > 0)
-            args << "-ar" << QString::number(audio.sampleRate);
-        if (audio.channels > 0)
-            args << "-ac" << QString::number(audio.channels);
-        // Named, so that the speakers written are those mixed for.
-        if (audio.channels > 0 && m_source.channels > audio.channels)
-            args << "-ch_layout" << EncoderCaps::writtenLayout(audio.encoder, audio.channels);
-    }
+    if (command->writesAudio)
+        args << audioArguments(audio);
     // Players (and Matroska's reader) take the tracks marked default; a
     // source that marks none passes that on.
     if (command->writesVideo)
@@ -1135,6 +1215,11 @@ bool ArgumentTranslator::translate(const QString &sourcePath, const QString &out
     const double length = parseTime(m_request.length);
     if (!m_hasScript && length > 0)
         args << "-t" << num(length);
+    // What goes before the start there (an encoder's priming) stays before
+    // it: moved behind 0, it would push the whole file later and longer.
+    if (EncoderCaps::keepsTimesBeforeStart(muxer))
+        args << "-avoid_negative_ts"
+             << "disabled";
     args << "-f" << muxer << "-y" << QStringLiteral("file:") + outputPath;
 
     command->expectedDuration = expectedDuration(command->writesVideo, command->writesAudio);

@@ -8,8 +8,9 @@ extern "C" {
 #include <QString>
 #include <QStringList>
 
-#include "wrapperscript.h"
+#include "devicelimits.h"
 #include "jobrequest.h"
+#include "wrapperscript.h"
 
 namespace Probe {
 struct Media;
@@ -37,7 +38,8 @@ struct SourceFacts {
     double videoOffset = 0;
     double audioOffset = 0;
     double frameRate = 0;
-    QString videoCodec; // the library's name of the picture's codec
+    bool variableRate = false; // uneven pictures, frameRate their average
+    QString videoCodec;        // the library's name of the picture's codec
     // What the picture's stream says of its fields.
     enum class Scan { Unknown, Progressive, Interlaced };
     Scan statedScan = Scan::Unknown;
@@ -104,6 +106,15 @@ private:
     struct VideoPlan;
     struct AudioPlan;
 
+    bool namesUnknownEncoder(QString *error) const;
+    QString lackOf(const FfmpegCommand &command, bool audioOnly) const;
+    QStringList inputArguments(const QString &sourcePath, bool logo) const;
+    QStringList streamArguments(const FfmpegCommand &command, const QStringList &beforeLogo,
+                                const QStringList &videoChain, bool logo,
+                                const QStringList &soundEnd) const;
+    QStringList videoArguments(const VideoPlan &plan, QSize outputSize,
+                               FfmpegCommand *command) const;
+    QStringList audioArguments(const AudioPlan &plan) const;
     bool planVideo(const QString &muxer, bool audioOnly, VideoPlan *plan,
                    FfmpegCommand *command) const;
     bool planAudio(const QString &muxer, bool audioOnly, AudioPlan *plan,
@@ -126,7 +137,10 @@ private:
     double scriptOrigin() const;
     double plainPictureStart() const;
     double plainSoundStart() const;
+    bool askedRate(AVRational *rate) const;
     bool requestedRate(AVRational *rate) const;
+    AVRational sourceRate() const;
+    double writtenRate() const;
     static AVRational exactRate(AVRational rate);
     AVRational scriptRate() const;
     QStringList toneMapFilters(const QString &encoder) const;
@@ -137,6 +151,7 @@ private:
 
     JobRequest m_request;
     SourceFacts m_source;
+    DeviceLimits m_device;
     bool m_hasScript = false;
     WrapperScript m_script;
     QStringList m_logoInputOptions;

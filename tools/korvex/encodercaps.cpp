@@ -8,6 +8,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
+#include <libavutil/opt.h>
 #include <libavutil/pixdesc.h>
 }
 
@@ -254,6 +255,10 @@ bool placesSoundStart(const QString &muxer, bool withPicture) {
     return withPicture;
 }
 
+bool keepsTimesBeforeStart(const QString &muxer) {
+    return muxer == QLatin1String("asf") || muxer == QLatin1String("asf_stream");
+}
+
 int maxChannels(const QString &encoder, const QString &muxer) {
     int most = 0;
     if (encoder == QLatin1String("libopencore_amrnb") ||
@@ -365,6 +370,14 @@ QSize largestPicture(const QString &encoder) {
 
 bool takesPreset(const QString &encoder) {
     return encoder == QLatin1String("libx264") || encoder == QLatin1String("libx265");
+}
+
+bool ownRateControl(const QString &encoder) {
+    // Those encoders, and only those, share the rate control's options.
+    const AVCodec *codec = findEncoder(encoder);
+    return codec && codec->priv_class &&
+           av_opt_find(const_cast<AVClass **>(&codec->priv_class), "rc_eq", nullptr, 0,
+                       AV_OPT_SEARCH_FAKE_OBJ);
 }
 
 bool carriesPixelAspect(const QString &encoder) {

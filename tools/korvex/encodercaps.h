@@ -58,6 +58,10 @@ bool decoderSwallowsHead(const QString &encoder);
 // picture, from timestamps that start the sound that much before it.
 bool placesSoundStart(const QString &muxer, bool withPicture);
 
+// The muxer's file holds times before its start (ASF's preroll), which its
+// players decode but do not show.
+bool keepsTimesBeforeStart(const QString &muxer);
+
 // Most channels the encoder takes; 0 means no limit known.
 int maxChannels(const QString &encoder, const QString &muxer);
 
@@ -81,6 +85,10 @@ QSize legalFrameSize(const QString &encoder, QSize wanted);
 QSize largestPicture(const QString &encoder);
 
 bool takesPreset(const QString &encoder);
+
+// The encoder holds its bitrate with ffmpeg's own rate control (the MPEG
+// family, H.263, the Windows Media and Flash pictures, Motion JPEG).
+bool ownRateControl(const QString &encoder);
 
 // Whether a player learns the pixel aspect from the encoder's stream; where
 // not, every pixel is shown square.

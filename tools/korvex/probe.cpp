@@ -56,12 +56,18 @@ double seconds(int64_t value, AVRational timeBase) {
     return double(value) * av_q2d(timeBase);
 }
 
+// A container's tick rate sometimes shows up as the "real" rate of a
+// variable-rate stream; the average is then the useful figure.
+bool ticksPastItsPictures(const AVStream *st) {
+    const double real = st->r_frame_rate.den ? av_q2d(st->r_frame_rate) : 0;
+    const double average = st->avg_frame_rate.den ? av_q2d(st->avg_frame_rate) : 0;
+    return real > 0 && average > 0 && real > average * 1.5;
+}
+
 double chooseFrameRate(const AVStream *st) {
     const double real = st->r_frame_rate.den ? av_q2d(st->r_frame_rate) : 0;
     const double average = st->avg_frame_rate.den ? av_q2d(st->avg_frame_rate) : 0;
-    // A container's tick rate sometimes shows up as the "real" rate of a
-    // variable-rate stream; the average is then the useful figure.
-    if (real > 0 && average > 0 && real > average * 1.5)
+    if (ticksPastItsPictures(st))
         return average;
     if (real > 0)
         return real;
@@ -112,6 +118,7 @@ Stream describeStream(AVFormatContext *ctx, AVStream *st) {
             s.sarDen = sar.den;
         }
         s.frameRate = chooseFrameRate(st);
+        s.variableRate = ticksPastItsPictures(st);
         s.interlaced = par->field_order == AV_FIELD_TT || par->field_order == AV_FIELD_BB ||
                        par->field_order == AV_FIELD_TB || par->field_order == AV_FIELD_BT;
         // DV's frames are woven by its own rule, whatever a container says.

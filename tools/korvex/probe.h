@@ -33,6 +33,9 @@ struct Stream {
     int sarNum = 0; // 0 when the file does not say
     int sarDen = 0;
     double frameRate = 0; // the "tbr" rate
+    // Its timestamps tick far faster than its pictures come (a phone's
+    // recording): frameRate is the average, and the pictures are uneven.
+    bool variableRate = false;
     int timeBaseDen = 0;
     int rotation = 0;         // degrees the picture is turned for display
     bool interlaced = false;  // the stream says its frames hold two fields

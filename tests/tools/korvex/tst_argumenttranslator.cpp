@@ -70,6 +70,8 @@ private slots:
     void leavesThePictureOutWhenAsked();
     void passesPathsAsPlainFiles();
     void choosesTheProgramStreamForMpeg2();
+    void holdsThePicturesToTheDevice_data();
+    void holdsThePicturesToTheDevice();
     void readsBitratesAndTimes_data();
     void readsBitratesAndTimes();
     void buildsTheScriptGraph();
@@ -322,6 +324,44 @@ void TestArgumentTranslator::choosesTheProgramStreamForMpeg2() {
     QVERIFY(translateList(job({"-vcodec", "mpeg2video", "-acodec", "mp2"}, "/out/a.ts"), avSource(),
                           &c));
     QCOMPARE(valueAfter(c.arguments, "-f"), QString("mpegts"));
+}
+
+void TestArgumentTranslator::holdsThePicturesToTheDevice_data() {
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<double>("sourceRate");
+    QTest::addColumn<bool>("uneven");
+    QTest::addColumn<QString>("rate");
+    QTest::addColumn<QString>("mode");
+    const QString none("<absent>");
+    const QStringList ipod = words("-s 320x240 -b 768K -vcodec libx264");
+    const QStringList anyPlayer = words("-s 320x240 -b 1200K -vcodec libx264");
+    // clang-format off
+    QTest::newRow("iPod from 59.94")      << ipod      << 59.94 << false << "30000/1001" << none;
+    QTest::newRow("iPod from 50")         << ipod      << 50.0  << false << "25/1"       << none;
+    QTest::newRow("iPod from a phone")    << ipod      << 37.5  << true  << "30/1"       << none;
+    QTest::newRow("iPod from 25")         << ipod      << 25.0  << false << none         << none;
+    QTest::newRow("any player, a phone")  << anyPlayer << 37.5  << true  << none         << "vfr";
+    QTest::newRow("any player from 59.94") << anyPlayer << 59.94 << false << none        << none;
+    // clang-format on
+}
+
+// A device profile never writes more pictures a second than its device
+// shows, every n-th where that keeps near its ceiling; any other keeps the
+// source's own pictures, each once.
+void TestArgumentTranslator::holdsThePicturesToTheDevice() {
+    QFETCH(QStringList, options);
+    QFETCH(double, sourceRate);
+    QFETCH(bool, uneven);
+    QFETCH(QString, rate);
+    QFETCH(QString, mode);
+    SourceFacts source = avSource();
+    source.frameRate = sourceRate;
+    source.variableRate = uneven;
+    FfmpegCommand c;
+    QString error;
+    QVERIFY2(translateList(job(options, "/out/a.mp4"), source, &c, &error), qPrintable(error));
+    QCOMPARE(valueAfter(c.arguments, "-r"), rate);
+    QCOMPARE(valueAfter(c.arguments, "-fps_mode"), mode);
 }
 
 void TestArgumentTranslator::readsBitratesAndTimes_data() {

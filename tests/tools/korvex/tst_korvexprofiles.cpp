@@ -1,14 +1,20 @@
 // What the main program hands korvex, built by the program's own code: the
 // job of every output profile as a new row gets it, and the wrapper scripts
 // its writers produce. Every such job must run and give a whole file with the
-// streams its profile promises, and every such script must be read.
+// streams its profile promises, within what the device it is made for plays,
+// and every such script must be read.
 
 #include <sched.h>
+
+#include <iterator>
 
 extern "C" {
 #include <libavutil/log.h>
 }
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QtTest>
 
 #include "conversion/editedscript.h"
@@ -32,16 +38,237 @@ constexpr int kParallelJobs = 6;
 // A job of two seconds, on a machine that may be busy with other work.
 constexpr int kJobTimeoutMs = 120000;
 // Every profile's job converts a clip this long: each of them costs little,
-// and a clip of a second still shows a job that loses or doubles its end.
-constexpr double kProfileClipSeconds = 1.0;
+// it shows a job that loses or doubles its end, and it holds enough pictures
+// for a bitrate to settle.
+constexpr double kProfileClipSeconds = 2.0;
 constexpr double kProfileClipSlack = 0.3;
+// Its pictures come as a phone records them: unevenly, 37.5 a second on a
+// clock that ticks 100 times a second.
+constexpr int kProfileClipPictures = 75;
+// What a measured rate may be off by: timestamps in milliseconds.
+constexpr double kRateSlack = 0.05;
+// A stream's bitrate against the profile's figure. x264 is held to its
+// level's buffer instead, which on a clip this short lets it run over.
+constexpr double kBitrateSlack = 1.10;
 
 struct ProfileJob {
     QString name;
     QStringList arguments;
     QString output;
     bool audioOnly = false;
+    int key = -1;
+    bool ownCodec = true; // the profile's own video codec, not a further one
+    QString frameRate;    // the frame-rate box's text
+    int kbps = 0;         // the video bitrate box's figure
 };
+
+// What a device plays, as its maker states it. The largest picture holds for
+// every codec but MPEG-4 Visual (Simple Profile), whose own may be smaller.
+// nullptr, an invalid size or 0: no limit.
+struct Device {
+    const char *h264; // the highest H.264 profile: "Baseline" or "Main"
+    int h264Level;    // as level_idc: 31 for 3.1
+    QSize largest;
+    QSize largestMpeg4;
+    double fps;
+    int kbps; // video
+};
+
+// clang-format off
+const Device kIpod       {"Baseline", 30, {640, 480},   {640, 480},  30, 2500};
+const Device kIphone     {"Baseline", 30, {640, 480},   {640, 480},  30, 2500};
+// 720p pictures and the iPad's own 1024x768.
+const Device kAppleLarge {"Main",     31, {1280, 768},  {640, 480},  30, 14000};
+const Device kAppleTv    {"Main",     31, {1280, 720},  {640, 480},  30, 5000};
+const Device kPsp        {"Main",     30, {720, 480},   {720, 480},  30, 10000};
+const Device kBlackBerry {"Baseline", 30, {480, 360},   {480, 360},  30, 2000};
+const Device kPhone      {"Baseline", 31, {800, 480},   {800, 480},  30, 2000};
+const Device kAndroid    {"Baseline", 31, {854, 480},   {854, 480},  30, 2000};
+const Device kXoom       {"Main",     32, {1280, 800},  {1280, 720}, 30, 20000};
+const Device kGalaxyTab  {"Main",     31, {1280, 720},  {1280, 720}, 30, 14000};
+// Windows Phone 7, the Xbox 360 and the PS3 take High, and MPEG-4 beyond the
+// Simple Profile.
+const Device kWindowsPhone {nullptr,  0,  {800, 480},   {},          30, 0};
+const Device kConsole      {nullptr,  0,  {1920, 1080}, {},          0,  0};
+const Device kWii          {nullptr,  0,  {640, 480},   {},          30, 0};
+// clang-format on
+
+// One row per device profile: its device, and the codec its own choice
+// writes, as ffprobe names it.
+struct DeviceProfile {
+    int key;
+    const Device *device;
+    const char *codec;
+};
+
+// clang-format off
+const DeviceProfile kDeviceProfiles[] = {
+    {200, &kAppleLarge, "h264"}, {201, &kAppleLarge, "h264"}, {202, &kAppleLarge, "mpeg4"},
+    {203, &kAppleLarge, "h264"},
+    {300, &kIphone, "h264"}, {301, &kIphone, "h264"}, {302, &kAppleLarge, "h264"},
+    {303, &kAppleLarge, "mpeg4"}, {304, &kIphone, "mpeg4"}, {305, &kIphone, "mpeg4"},
+    {400, &kIpod, "h264"}, {401, &kIpod, "h264"}, {402, &kIpod, "mpeg4"}, {403, &kIpod, "mpeg4"},
+    {404, &kIpod, "h264"}, {405, &kIpod, "mpeg4"}, {406, &kIpod, "mpeg4"},
+    {407, &kIphone, "h264"}, {408, &kIphone, "h264"}, {409, &kIphone, "mpeg4"},
+    {410, &kIphone, "mpeg4"}, {411, &kIphone, "mpeg4"},
+    {500, &kAppleTv, "mpeg4"}, {501, &kAppleTv, "h264"}, {502, &kAppleTv, "h264"},
+    {700, &kConsole, "mpeg4"}, {701, &kConsole, "mpeg4"}, {702, &kConsole, "h264"},
+    {703, &kConsole, "h264"}, {704, &kConsole, "mpeg2video"}, {705, &kConsole, "mpeg2video"},
+    {706, &kConsole, "mpeg2video"}, {707, &kConsole, "mpeg4"}, {708, &kConsole, "mpeg4"},
+    {709, &kConsole, "wmv2"}, {710, &kConsole, "wmv2"}, {711, &kConsole, "mpeg4"},
+    {712, &kConsole, "mpeg4"},
+    {800, &kPsp, "h264"}, {801, &kPsp, "h264"}, {802, &kPsp, "h264"}, {803, &kPsp, "mpeg4"},
+    {900, &kConsole, "mpeg4"}, {901, &kConsole, "mpeg4"}, {902, &kConsole, "h264"},
+    {903, &kConsole, "h264"}, {904, &kConsole, "mpeg2video"}, {905, &kConsole, "mpeg2video"},
+    {906, &kConsole, "mpeg2video"},
+    // The PS3 plays WMV9 only, which this ffmpeg cannot write (README).
+    {907, &kConsole, "wmv2"}, {908, &kConsole, "wmv2"},
+    {909, &kConsole, "mpeg4"}, {910, &kConsole, "mpeg4"},
+    {1000, &kWii, "mjpeg"}, {1001, &kWii, "mjpeg"},
+    {1100, &kBlackBerry, "mpeg4"}, {1101, &kBlackBerry, "mpeg4"}, {1102, &kBlackBerry, "mpeg4"},
+    {1103, &kBlackBerry, "mpeg4"}, {1104, &kBlackBerry, "wmv2"}, {1105, &kBlackBerry, "mpeg4"},
+    {1106, &kBlackBerry, "wmv2"}, {1107, &kBlackBerry, "mpeg4"}, {1108, &kBlackBerry, "wmv2"},
+    {1109, &kBlackBerry, "h264"}, {1110, &kBlackBerry, "wmv2"},
+    {1111, &kAndroid, "wmv2"}, {1112, &kAndroid, "h263"}, {1113, &kAndroid, "h263"},
+    {1114, &kAndroid, "h264"}, {1115, &kAndroid, "mpeg4"},
+    {1116, &kPhone, "mpeg4"}, {1117, &kPhone, "mpeg4"}, {1118, &kPhone, "mpeg4"},
+    {1119, &kPhone, "h263"}, {1120, &kPhone, "h263"}, {1121, &kPhone, "mpeg4"},
+    {1122, &kPhone, "mpeg4"}, {1123, &kPhone, "mpeg4"}, {1124, &kPhone, "mpeg4"},
+    {1125, &kPhone, "mpeg4"}, {1126, &kPhone, "wmv2"}, {1127, &kPhone, "mpeg4"},
+    {1128, &kPhone, "mpeg4"}, {1129, &kPhone, "mpeg4"}, {1130, &kPhone, "mpeg4"},
+    {1131, &kPhone, "mpeg4"}, {1132, &kPhone, "mpeg4"}, {1133, &kPhone, "mpeg4"},
+    {1134, &kPhone, "mpeg4"}, {1135, &kPhone, "mpeg4"}, {1136, &kPhone, "mpeg4"},
+    {1137, &kPhone, "mpeg4"},
+    {1200, &kAndroid, "mpeg4"}, {1201, &kAndroid, "h264"}, {1202, &kAndroid, "h264"},
+    {1203, &kAndroid, "h264"}, {1204, &kAndroid, "h264"}, {1205, &kAndroid, "mpeg4"},
+    {1206, &kAndroid, "mpeg4"}, {1207, &kAndroid, "mpeg4"}, {1208, &kAndroid, "mpeg4"},
+    {1209, &kAndroid, "mpeg4"}, {1210, &kAndroid, "mpeg4"}, {1211, &kAndroid, "mpeg4"},
+    {1300, &kXoom, "h264"}, {1301, &kXoom, "mpeg4"},
+    {1302, &kGalaxyTab, "h264"}, {1303, &kGalaxyTab, "mpeg4"},
+    // Its profile file says MPEG-4 in MP4, as its name's *.mp4 does.
+    {1400, &kWindowsPhone, "h264"}, {1401, &kWindowsPhone, "mpeg4"},
+    {1402, &kWindowsPhone, "mpeg4"},
+};
+// clang-format on
+
+const DeviceProfile *deviceProfile(int key) {
+    const auto row = std::find_if(std::begin(kDeviceProfiles), std::end(kDeviceProfiles),
+                                  [key](const DeviceProfile &p) { return p.key == key; });
+    return row == std::end(kDeviceProfiles) ? nullptr : row;
+}
+
+// The largest picture, in macroblocks, and the bitrate that a level holds,
+// by the standards' tables: H.264's Annex A; MPEG-4 Visual's Simple Profile,
+// whose level 0 and 1 are the same.
+struct Level {
+    int level;
+    int macroblocks;
+    int kbps;
+};
+// clang-format off
+const Level kH264Levels[] = {{10, 99, 64}, {11, 396, 192}, {12, 396, 384}, {13, 396, 768},
+                             {20, 396, 2000}, {21, 792, 4000}, {22, 1620, 4000},
+                             {30, 1620, 10000}, {31, 3600, 14000}, {32, 5120, 20000},
+                             {40, 8192, 20000}, {41, 8192, 50000}, {42, 8704, 50000}};
+const Level kSimpleLevels[] = {{0, 99, 64}, {1, 99, 64}, {2, 396, 128}, {3, 396, 384},
+                               {4, 1200, 4000}, {5, 1620, 8000}, {6, 3600, 12000}};
+// clang-format on
+
+// What ffprobe reads of an output's picture.
+struct Measured {
+    QString codec;
+    QString profile;
+    int level = -1;
+    QSize size;
+    int pictures = 0;
+    double fps = 0;
+    double kbps = 0;
+};
+
+Measured measure(const QByteArray &json) {
+    const QJsonObject all = QJsonDocument::fromJson(json).object();
+    const QJsonObject stream = all.value("streams").toArray().first().toObject();
+    Measured m;
+    m.codec = stream.value("codec_name").toString();
+    m.profile = stream.value("profile").toString();
+    m.level = stream.value("level").toInt(-1);
+    m.size = QSize(stream.value("width").toInt(), stream.value("height").toInt());
+    double first = 1e9;
+    double last = -1e9;
+    double end = -1e9;
+    qint64 bytes = 0;
+    for (const QJsonValue &value : all.value("packets").toArray()) {
+        const QJsonObject packet = value.toObject();
+        const qint64 size = packet.value("size").toString().toLongLong();
+        // AVI keeps no presentation times of H.264.
+        const QJsonValue time = packet.value(packet.contains("pts_time") ? "pts_time" : "dts_time");
+        const double pts = time.toString().toDouble();
+        if (size <= 0)
+            continue;
+        ++m.pictures;
+        bytes += size;
+        first = std::min(first, pts);
+        last = std::max(last, pts);
+        end = std::max(end, pts + packet.value("duration_time").toString().toDouble());
+    }
+    if (m.pictures > 1) {
+        m.fps = (m.pictures - 1) / (last - first);
+        m.kbps = bytes * 8 / 1000.0 / (std::max(end, last + 1 / m.fps) - first);
+    }
+    return m;
+}
+
+// Whether the level a stream states holds its picture and its bitrate.
+bool levelHolds(const Measured &m, int kbps) {
+    const int macroblocks = ((m.size.width() + 15) / 16) * ((m.size.height() + 15) / 16);
+    const bool h264 = m.codec == "h264";
+    const Level *begin = h264 ? std::begin(kH264Levels) : std::begin(kSimpleLevels);
+    const Level *end = h264 ? std::end(kH264Levels) : std::end(kSimpleLevels);
+    const Level *stated =
+        std::find_if(begin, end, [&m](const Level &l) { return l.level == m.level; });
+    return stated != end && macroblocks <= stated->macroblocks && kbps <= stated->kbps;
+}
+
+// What of an output goes beyond what its device plays; empty when nothing does.
+QStringList deviceFaults(const ProfileJob &job, const Device &device, const char *codec,
+                         const Measured &m) {
+    QStringList faults;
+    if (job.ownCodec && m.codec != codec)
+        faults << QString("writes %1, not %2").arg(m.codec, codec);
+    const bool mpeg4 = m.codec == "mpeg4" && device.largestMpeg4.isValid();
+    const QSize largest = mpeg4 ? device.largestMpeg4 : device.largest;
+    if (m.size.width() > largest.width() || m.size.height() > largest.height())
+        faults << QString("a picture of %1x%2").arg(m.size.width()).arg(m.size.height());
+    if (device.fps > 0 && m.fps > device.fps + kRateSlack)
+        faults << QString("%1 pictures a second").arg(m.fps, 0, 'f', 2);
+    if (device.kbps > 0 && m.kbps > device.kbps)
+        faults << QString("%1 kb/s").arg(m.kbps, 0, 'f', 0);
+    const bool h264 = m.codec == "h264" && device.h264;
+    const QStringList profiles = QString(device.h264) == "Main"
+                                     ? QStringList{"Constrained Baseline", "Baseline", "Main"}
+                                     : QStringList{"Constrained Baseline", "Baseline"};
+    if ((h264 && (!profiles.contains(m.profile) || m.level > device.h264Level)) ||
+        (mpeg4 && m.profile != "Simple Profile"))
+        faults << QString("%1 level %2").arg(m.profile).arg(m.level);
+    if ((h264 || mpeg4) && !levelHolds(m, job.kbps))
+        faults << QString("level %1 for its picture").arg(m.level);
+    return faults;
+}
+
+// Why an output's picture is not what its profile and device promise; empty
+// when it is.
+QString pictureFault(const ProfileJob &job, const QByteArray &json) {
+    const Measured m = measure(json);
+    const DeviceProfile *row = deviceProfile(job.key);
+    const double ceiling = row ? row->device->fps : 0;
+    QStringList faults = row ? deviceFaults(job, *row->device, row->codec, m) : QStringList();
+    // "Auto" keeps the source's pictures, each once, up to the device's rate.
+    if (job.frameRate == "Auto" && ceiling == 0 && m.pictures != kProfileClipPictures)
+        faults << QString("%1 pictures of %2").arg(m.pictures).arg(kProfileClipPictures);
+    if (job.kbps > 0 && m.codec != "h264" && m.kbps > job.kbps * kBitrateSlack)
+        faults << QString("%1 kb/s for %2").arg(m.kbps, 0, 'f', 0).arg(job.kbps);
+    return faults.join(", ");
+}
 
 // The file list's facts for av.mp4.
 MediaInfo sourceInfo() {
@@ -153,6 +380,11 @@ QVector<ProfileJob> profileJobs(const QString &folder, const QString &source, bo
             }
             job.arguments = plan.arguments;
             job.audioOnly = ProfileCatalogue::isAudioOnly(entry.categoryIndex);
+            job.key = entry.key;
+            job.ownCodec = v == videoCodecs.current;
+            job.frameRate = input.vframeRate.currentText();
+            const QString bitrate = input.vbitrate.currentText();
+            job.kbps = bitrate.endsWith('K') ? bitrate.chopped(1).toInt() : 0;
             jobs.append(job);
         }
     }
@@ -226,23 +458,58 @@ QList<int> allowedProcessors() {
     return processors;
 }
 
-// Runs the jobs a few at a time; returns one message per job that failed.
+// The picture of an output as ffprobe reads it, as JSON.
+QProcess *startPictureProbe(const QString &output) {
+    auto *p = new QProcess;
+    p->start(MediaPrograms::ffprobe(),
+             {"-v", "error", "-select_streams", "v:0", "-show_entries",
+              "stream=codec_name,profile,level,width,height:packet=pts_time,dts_time,duration_time,"
+              "size",
+              "-of", "json", "file:" + output});
+    return p;
+}
+
+// Runs the jobs a few at a time, each followed by a look at its picture;
+// returns one message per job that failed.
 QStringList runAll(const QVector<ProfileJob> &jobs) {
     QStringList failures;
     const QList<int> processors = allowedProcessors();
     int next = 0;
     int done = 0;
     std::function<void(int)> start;
+    const auto advance = [&](int processor) {
+        ++done;
+        start(processor);
+    };
     const auto finish = [&](QProcess *p, int index, int processor) {
         const ProfileJob &job = jobs.at(index);
         const QString text = QString::fromUtf8(p->readAllStandardError());
         const QString why = faultOf(job, *p, kProfileClipSeconds, kProfileClipSlack);
-        if (!why.isEmpty())
-            failures << job.name + ": " + why + "\n  korvex " + job.arguments.join(' ') + "\n" +
-                            text;
         p->deleteLater();
-        ++done;
-        start(processor);
+        const QString failure = job.name + ": %1\n  korvex " + job.arguments.join(' ') + "\n";
+        if (!why.isEmpty() || job.audioOnly) {
+            if (!why.isEmpty())
+                failures << failure.arg(why) + text;
+            advance(processor);
+            return;
+        }
+        QProcess *probe = startPictureProbe(job.output);
+        const auto judge = [&, probe, failure, processor, index] {
+            const bool read = probe->error() != QProcess::FailedToStart && probe->exitCode() == 0;
+            const QString fault = read
+                                      ? pictureFault(jobs.at(index), probe->readAllStandardOutput())
+                                      : "ffprobe cannot read it";
+            if (!fault.isEmpty())
+                failures << failure.arg(fault);
+            probe->deleteLater();
+            advance(processor);
+        };
+        QObject::connect(probe, &QProcess::finished, probe, judge);
+        QObject::connect(probe, &QProcess::errorOccurred, probe,
+                         [judge](QProcess::ProcessError error) {
+                             if (error == QProcess::FailedToStart)
+                                 judge();
+                         });
     };
     start = [&](int processor) {
         if (next >= jobs.size())
@@ -331,23 +598,29 @@ void TestKorvexProfiles::runsEveryProfilesJob() {
     const QString clip = m_dir.filePath("profile-clip.mp4");
     const QString length = QString::number(kProfileClipSeconds);
     QProcess ff;
+    // Three pictures in every eight ticks of 10 ms, as a phone records.
     // clang-format off
-    ff.start("ffmpeg", {"-v", "error", "-nostdin",
-                        "-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=" + length,
+    ff.start(MediaPrograms::ffmpeg(), {"-v", "error", "-nostdin",
+                        "-f", "lavfi", "-i", "testsrc2=size=320x240:rate=100:duration=" + length,
                         "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=" + length,
+                        "-vf", "select='eq(mod(n,8),0)+eq(mod(n,8),3)+eq(mod(n,8),6)'",
+                        "-fps_mode", "vfr", "-video_track_timescale", "100",
                         "-ac", "2", "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p",
                         "-c:a", "aac", clip});
     // clang-format on
     QVERIFY(ff.waitForFinished(kJobTimeoutMs) && ff.exitCode() == 0);
+    QVERIFY(Probe::read(clip).firstVideo()->variableRate);
     QStringList problems;
     const QVector<ProfileJob> jobs = profileJobs(m_dir.path(), clip, everyCodec, &problems);
     QVERIFY2(problems.isEmpty(), qPrintable(problems.join('\n')));
     if (!everyCodec)
         QCOMPARE(jobs.size(), ProfileCatalogue::kProfileCount);
     const QStringList failures = runAll(jobs);
+    // Each on its own: the test's message would cut a long list short.
+    for (const QString &failure : failures)
+        qWarning().noquote() << failure;
     QVERIFY2(failures.isEmpty(),
-             qPrintable(QString("%1 of %2 jobs failed:\n").arg(failures.size()).arg(jobs.size()) +
-                        failures.join('\n')));
+             qPrintable(QString("%1 of %2 jobs failed").arg(failures.size()).arg(jobs.size())));
 }
 
 void TestKorvexProfiles::runsTheFirstScript_data() {

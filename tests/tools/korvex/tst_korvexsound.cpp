@@ -25,6 +25,10 @@ private slots:
     void mixesForTheSpeakersWritten();
     void startsWhereTheSourceDoes_data();
     void startsWhereTheSourceDoes();
+    void keepsSoundFromTheFirstSample_data();
+    void keepsSoundFromTheFirstSample();
+    void endsWhereTheSourceDoes_data();
+    void endsWhereTheSourceDoes();
 
 private:
     QTemporaryDir m_folder;
@@ -93,6 +97,11 @@ constexpr double kOnsetSeconds = 0.5;
 // What a player may be off by where the file can say where the sound starts
 // (timestamps in milliseconds), or where korvex makes up for the encoder.
 constexpr double kOnsetTolerance = 0.002;
+// A sound from the first sample may start late by an encoder's delay, which
+// is less than a picture.
+constexpr double kPictureSeconds = 1 / 25.0;
+// The tone of the first-sample clip, from its very start.
+constexpr double kToneSeconds = 0.7;
 
 struct ProfileJob {
     QStringList arguments; // empty when the window builds no job
@@ -151,6 +160,32 @@ bool makeClip(const QStringList &arguments, const QString &path) {
     p.start(MediaPrograms::ffmpeg(),
             QStringList{"-nostdin", "-v", "error", "-y"} + arguments + QStringList{path});
     return p.waitForFinished(30000) && p.exitCode() == 0;
+}
+
+// A second of picture, and of sound that is a 1 kHz tone from `from` seconds
+// for `length` seconds (to the end: 0) and silent around it.
+bool makeToneClip(const QString &path, double from, double length) {
+    const QString until = length > 0 ? QString("*lt(t,%1)").arg(from + length) : QString();
+    const QString tone = QString("aevalsrc='gte(t,%1)%2*0.5*sin(2*PI*1000*(t-%1))':s=48000:d=1")
+                             .arg(from)
+                             .arg(until);
+    return makeClip({"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=1", "-f", "lavfi",
+                     "-i", tone, "-ac", "2", "-c:v", "libx264", "-preset", "ultrafast", "-c:a",
+                     "pcm_s16le"},
+                    path);
+}
+
+// The length an ASF file states in its header (ffprobe gives it as each
+// stream's duration): the one a player shows.
+double statedLength(const QString &path) {
+    QProcess p;
+    p.start(MediaPrograms::ffprobe(),
+            {"-v", "error", "-show_entries", "stream=duration", "-of", "csv=p=0", "file:" + path});
+    p.waitForFinished(30000);
+    double length = -1;
+    for (const QString &line : QString::fromUtf8(p.readAllStandardOutput()).split('\n'))
+        length = std::max(length, line.toDouble());
+    return length;
 }
 
 } // namespace
@@ -326,6 +361,71 @@ void TestKorvexSound::startsWhereTheSourceDoes() {
     }
     QVERIFY2(qAbs(loud - start - kOnsetSeconds) <= kOnsetTolerance, qPrintable(facts + command));
     qInfo().noquote() << facts;
+}
+
+void TestKorvexSound::keepsSoundFromTheFirstSample_data() {
+    startsWhereTheSourceDoes_data();
+}
+
+// A word or a drum hit at the very start is kept whole where the encoder's
+// delay is made up: only silence is cut for it.
+void TestKorvexSound::keepsSoundFromTheFirstSample() {
+    QFETCH(QString, profile);
+    QFETCH(QString, rate);
+    const QString source = m_folder.filePath("first-sample.mkv");
+    if (!QFileInfo::exists(source))
+        QVERIFY(makeToneClip(source, 0, kToneSeconds));
+    const QString folder = m_folder.filePath("first-sample");
+    QVERIFY(QDir().mkpath(folder));
+    const ProfileJob job = profileJob(profile, rate, source, folder);
+    QVERIFY(!job.arguments.isEmpty());
+    const QString command = "\n  korvex " + job.arguments.join(' ');
+    const Run run = runKorvex(job.arguments);
+    QVERIFY2(run.exitCode == 0, qPrintable(run.text + command));
+
+    // The sound as it is decoded from its first sample on.
+    const QVector<float> samples = channelSamples(job.output);
+    const auto loud = [](float s) { return std::abs(s) > 0.25f; };
+    const auto first = std::find_if(samples.begin(), samples.end(), loud);
+    const auto last = std::find_if(samples.rbegin(), samples.rend(), loud);
+    QVERIFY(first != samples.end());
+    const double start = (first - samples.begin()) / 16000.0;
+    const double length = (samples.rend() - last - (first - samples.begin())) / 16000.0;
+    const QString facts = QString("a tone of %1 s from %2 s").arg(length).arg(start);
+    QVERIFY2(qAbs(length - kToneSeconds) <= kOnsetTolerance, qPrintable(facts + command));
+    QVERIFY2(start < kPictureSeconds, qPrintable(facts + command));
+}
+
+void TestKorvexSound::endsWhereTheSourceDoes_data() {
+    QTest::addColumn<QString>("profile");
+    QTest::newRow("wma") << "wma.format.xml";
+    QTest::newRow("wmv") << "BlackBerry Bold 9000 wmv.xml";
+}
+
+// WMA's priming, and the silence put before it, lie before the start of an
+// ASF file: the file lasts as long as its source, and its picture starts at
+// 0.
+void TestKorvexSound::endsWhereTheSourceDoes() {
+    QFETCH(QString, profile);
+    const QString source = m_folder.filePath("whole-second.mkv");
+    if (!QFileInfo::exists(source))
+        QVERIFY(makeToneClip(source, kOnsetSeconds, 0));
+    const QString folder = m_folder.filePath("ends");
+    QVERIFY(QDir().mkpath(folder));
+    const ProfileJob job = profileJob(profile, "", source, folder);
+    QVERIFY(!job.arguments.isEmpty());
+    const Run run = runKorvex(job.arguments);
+    QVERIFY2(run.exitCode == 0, qPrintable(run.text));
+    // Within the last frame of sound, which holds 46 ms.
+    const double length = statedLength(job.output);
+    QVERIFY2(qAbs(length - 1.0) < kPictureSeconds, qPrintable(QString("lasts %1 s").arg(length)));
+    if (!job.audioOnly) {
+        const double picture =
+            firstTime(ffmpegText({"-copyts", "-i", "file:" + job.output, "-map", "0:v:0",
+                                  "-frames:v", "1", "-vf", "showinfo", "-f", "null", "-"}),
+                      "pts_time:");
+        QVERIFY2(qAbs(picture) < kOnsetTolerance, qPrintable(QString::number(picture)));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestKorvexSound)
