@@ -3,10 +3,19 @@
 #include <QAccessible>
 #include <QAccessibleInterface>
 #include <QComboBox>
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusPendingCallWatcher>
+#include <QDBusReply>
+#include <QDBusVariant>
+#include <QDeadlineTimer>
 #include <QFileDialog>
 #include <QRegularExpression>
 #include <QTreeWidget>
 
+#include "settingsdialog/settingdialog.h"
 #include "../filelist/windowtestutil.h"
 
 using WindowTest::media;
@@ -44,6 +53,169 @@ void readAll(QAccessibleInterface *node, int depth = 0) {
         readAll(node->child(index), depth + 1);
 }
 
+// The accessibility bus as a screen reader uses it: a connection of its own,
+// the program's events as they arrive, and questions to the program's
+// objects, answered while the test waits.
+class ReaderBus : public QObject {
+    Q_OBJECT
+
+public:
+    struct Event {
+        QString path;
+        QString member;
+        QString kind;
+        int detail = 0;
+        QString text;
+    };
+
+    ~ReaderBus() override { QDBusConnection::disconnectFromBus(kConnection); }
+
+    // Connects and asks for every object event; true once `probe`'s own
+    // events come through.
+    bool open(QWidget *probe) {
+        const QDBusReply<QString> address =
+            QDBusConnection::sessionBus().call(QDBusMessage::createMethodCall(
+                QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+                QStringLiteral("org.a11y.Bus"), QStringLiteral("GetAddress")));
+        if (!address.isValid())
+            return false;
+        bus = QDBusConnection::connectToBus(address.value(), kConnection);
+        for (const char *member : {"PropertyChange", "StateChanged", "SelectionChanged"})
+            bus.connect(QString(), QString(), QStringLiteral("org.a11y.atspi.Event.Object"),
+                        QLatin1String(member), this, SLOT(take(QDBusMessage)));
+        QDBusMessage subscribe = QDBusMessage::createMethodCall(
+            QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("/org/a11y/atspi/registry"),
+            QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("RegisterEvent"));
+        subscribe << QStringLiteral("object:");
+        if (bus.call(subscribe).type() == QDBusMessage::ErrorMessage || !findProgram())
+            return false;
+        // The program learns of the new listener in its own time.
+        const QString probePath = path(probe);
+        const auto probed = [&] {
+            return std::any_of(events.cbegin(), events.cend(),
+                               [&](const Event &event) { return event.path == probePath; });
+        };
+        for (int attempt = 0; attempt < kProbeAttempts && !probed(); ++attempt) {
+            QAccessibleEvent named(probe, QAccessible::NameChanged);
+            QAccessible::updateAccessibility(&named);
+            const QDeadlineTimer answered(kProbeWaitMs);
+            QSignalSpy arrived(this, &ReaderBus::arrived);
+            while (!probed() && arrived.wait(int(answered.remainingTime()))) {
+            }
+        }
+        const bool through = probed();
+        events.clear();
+        return through;
+    }
+
+    static QString path(QObject *object) {
+        return QStringLiteral("/org/a11y/atspi/accessible/") +
+               QString::number(
+                   QAccessible::uniqueId(QAccessible::queryAccessibleInterface(object)));
+    }
+
+    QDBusMessage ask(const QString &objectPath, const QString &interface, const QString &method,
+                     const QVariantList &arguments = {}) {
+        QDBusMessage call = QDBusMessage::createMethodCall(program, objectPath, interface, method);
+        call.setArguments(arguments);
+        // The program answers on this thread: the test waits in its loop.
+        QDBusPendingCallWatcher watcher(bus.asyncCall(call));
+        QSignalSpy answered(&watcher, &QDBusPendingCallWatcher::finished);
+        if (!watcher.isFinished())
+            answered.wait(WindowTest::kEventTimeoutMs);
+        return watcher.reply();
+    }
+
+    QString name(const QString &objectPath) {
+        const QDBusMessage answer = ask(
+            objectPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
+            {QStringLiteral("org.a11y.atspi.Accessible"), QStringLiteral("Name")});
+        return answer.arguments().value(0).value<QDBusVariant>().variant().toString();
+    }
+    QString name(QObject *object) { return name(path(object)); }
+
+    // The names of what labels the object.
+    QStringList labels(QObject *object) {
+        constexpr uint kLabelledBy = 2;
+        const QDBusMessage answer = ask(path(object), QStringLiteral("org.a11y.atspi.Accessible"),
+                                        QStringLiteral("GetRelationSet"));
+        QStringList targets;
+        const auto set = answer.arguments().value(0).value<QDBusArgument>();
+        set.beginArray();
+        while (!set.atEnd()) {
+            uint type = 0;
+            set.beginStructure();
+            set >> type;
+            set.beginArray();
+            while (!set.atEnd()) {
+                QString service;
+                QDBusObjectPath target;
+                set.beginStructure();
+                set >> service >> target;
+                set.endStructure();
+                if (type == kLabelledBy)
+                    targets << target.path();
+            }
+            set.endArray();
+            set.endStructure();
+        }
+        set.endArray();
+        QStringList names;
+        for (const QString &target : targets)
+            names << name(target);
+        return names;
+    }
+
+    // Whether the object has told its name with this text since the list
+    // was last cleared.
+    bool toldName(QObject *object, const QString &text) const {
+        const QString objectPath = path(object);
+        return std::any_of(events.cbegin(), events.cend(), [&](const Event &event) {
+            return event.path == objectPath && event.member == QLatin1String("PropertyChange") &&
+                   event.kind == QLatin1String("accessible-name") && event.text == text;
+        });
+    }
+
+    QList<Event> events;
+
+Q_SIGNALS:
+    void arrived();
+
+private Q_SLOTS:
+    void take(const QDBusMessage &message) {
+        const QVariantList arguments = message.arguments();
+        events.append({message.path(), message.member(), arguments.value(0).toString(),
+                       arguments.value(1).toInt(),
+                       arguments.value(3).value<QDBusVariant>().variant().toString()});
+        Q_EMIT arrived();
+    }
+
+private:
+    // The program is the only one on the test's own bus.
+    bool findProgram() {
+        const QDBusMessage children = bus.call(QDBusMessage::createMethodCall(
+            QStringLiteral("org.a11y.atspi.Registry"),
+            QStringLiteral("/org/a11y/atspi/accessible/root"),
+            QStringLiteral("org.a11y.atspi.Accessible"), QStringLiteral("GetChildren")));
+        const auto list = children.arguments().value(0).value<QDBusArgument>();
+        list.beginArray();
+        while (!list.atEnd()) {
+            QDBusObjectPath root;
+            list.beginStructure();
+            list >> program >> root;
+            list.endStructure();
+        }
+        list.endArray();
+        return !program.isEmpty();
+    }
+
+    static constexpr char kConnection[] = "reader";
+    static constexpr int kProbeAttempts = 20;
+    static constexpr int kProbeWaitMs = 500;
+    QDBusConnection bus{QString()};
+    QString program;
+};
+
 } // namespace
 
 // The main window as a screen reader meets it: on the accessibility bus,
@@ -58,9 +230,11 @@ private Q_SLOTS:
     void readingAnIdleWindowChangesNoName();
     void qtDialogsKeepTheirOwnBoxes();
     void namesSayWhatAndWhere();
+    void boxesSayTheirValue();
 
 private:
     Ui::MainWindow *ui() const { return fixture.ui(); }
+    void listOneFile();
 
     WindowTest::MainWindowFixture fixture;
 };
@@ -158,6 +332,56 @@ void tst_ScreenReader::namesSayWhatAndWhere() {
     };
     visit(QAccessible::queryAccessibleInterface(fixture.window));
     QVERIFY2(outside.isEmpty(), qPrintable(outside.join(QLatin1Char(' '))));
+}
+
+void tst_ScreenReader::listOneFile() {
+    fixture.window->addPickedFiles({media("av.mp4")});
+    QTRY_COMPARE_WITH_TIMEOUT(fixture.list()->topLevelItemCount(), 1, WindowTest::kEventTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!fixture.dialog<openProgress>()->isVisible(),
+                             WindowTest::kEventTimeoutMs);
+}
+
+// What a reader hears of a list box is its value, as the box gets the focus
+// and as the value changes; its label says what the box is. The main
+// window's device and profile and every box of the Advance dialog.
+void tst_ScreenReader::boxesSayTheirValue() {
+    listOneFile();
+    ReaderBus reader;
+    QVERIFY(reader.open(fixture.window));
+    for (const auto &[box, label] :
+         {std::pair<QComboBox *, const char *>{ui()->ProfileDevice, "Device"},
+          {ui()->ProfileDetails, "Profile"}}) {
+        QVERIFY(!box->currentText().isEmpty());
+        QCOMPARE(reader.name(box), box->currentText());
+        QCOMPARE(reader.labels(box), QStringList{QLatin1String(label)});
+    }
+    QComboBox *profile = ui()->ProfileDetails;
+    profile->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(profile, Qt::Key_Down);
+    QTRY_VERIFY_WITH_TIMEOUT(reader.toldName(profile, profile->itemText(1)),
+                             WindowTest::kEventTimeoutMs);
+    QCOMPARE(reader.name(profile), profile->itemText(1));
+
+    auto *dialog = fixture.dialog<settingDialog>();
+    dialog->loadFromItem(fixture.row(0));
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    const auto cancel = qScopeGuard([dialog] { dialog->reject(); });
+    const QList<QComboBox *> boxes = dialog->findChildren<QComboBox *>();
+    QCOMPARE(boxes.size(), FileRow::SettingsIndexCount);
+    for (QComboBox *box : boxes) {
+        const QByteArray what = box->objectName().toLatin1();
+        QVERIFY2(!box->currentText().isEmpty(), what);
+        QCOMPARE(reader.name(box), box->currentText());
+        QVERIFY2(!reader.labels(box).isEmpty(), what);
+    }
+    QComboBox *rate = dialog->findChild<QComboBox *>(QStringLiteral("ASamplerate"));
+    reader.events.clear();
+    rate->setFocus(Qt::TabFocusReason);
+    const int next = (rate->currentIndex() + 1) % rate->count();
+    QTest::keyClick(rate, next == 0 ? Qt::Key_Home : Qt::Key_Down);
+    QTRY_VERIFY_WITH_TIMEOUT(reader.toldName(rate, rate->itemText(next)),
+                             WindowTest::kEventTimeoutMs);
 }
 
 QTEST_MAIN(tst_ScreenReader)

@@ -428,10 +428,13 @@ void tst_WindowChrome::screenReaderNamesEveryControl() {
         found.value(window->findChild<QCheckBox *>(QStringLiteral("checkAll")));
     QVERIFY(checkAll);
     QVERIFY(checkAll->state().checkable);
-    // A list box is named by its label, its entry is its value.
+    // A list box is named by its entry, as a reader takes it; a label says
+    // what it is.
     QAccessibleInterface *device = found.value(ui()->ProfileDevice);
-    QCOMPARE(device->text(QAccessible::Name), QStringLiteral("Device"));
-    QCOMPARE(device->text(QAccessible::Value), ui()->ProfileDevice->currentText());
+    QCOMPARE(device->text(QAccessible::Name), ui()->ProfileDevice->currentText());
+    const auto labels = device->relations(QAccessible::Label);
+    QCOMPARE(labels.size(), 1);
+    QCOMPARE(labels.first().first->text(QAccessible::Name), QStringLiteral("Device"));
     QCOMPARE(found.value(ui()->PathLine)->text(QAccessible::Name), QStringLiteral("Destination:"));
     // The volume in percent, not in the sound's 0..128.
     ui()->volumeHSlider->setValue(64);
