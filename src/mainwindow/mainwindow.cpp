@@ -20,6 +20,7 @@
 #include "app/accessiblecontrols.h"
 #include "app/comboenterkey.h"
 #include "app/focusmark.h"
+#include "app/lastinput.h"
 #include "app/skin.h"
 #include "app/typedoptionguard.h"
 #include "app/version.h"
@@ -83,6 +84,7 @@ MainWindow::MainWindow(QWidget *parent)
 {
     // Before a screen reader first asks about a control.
     AccessibleControls::install();
+    LastInput::watch();
     // The window's timers are its children under their own names, so that
     // what the window waits for can be looked at from outside.
     const std::pair<QTimer *, const char *> timers[] = {

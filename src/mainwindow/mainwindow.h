@@ -245,6 +245,8 @@ private:
     QMenu *buildListMenu(const QPoint &pos);
     void updatePrevNextButtons();
     QTreeWidgetItem *currentRowItem() const;
+    // Where the focus goes after a choice of device, profile or option.
+    void focusListAfterChoice();
     // An option slot's rule on the current row with `box`'s text, written back.
     using OptionRule = OptionRules::SlotEffect (*)(OptionRules::RowState &row, int index,
                                                    const QString &text);

@@ -13,6 +13,7 @@
 #include <QPixmap>
 #include <QTreeWidget>
 
+#include "app/lastinput.h"
 #include "app/version.h"
 #include "conversion/rowjobbuilder.h"
 #include "filelist/filerow.h"
@@ -138,6 +139,14 @@ void MainWindow::loadProfileFile(const QString &fileName)
     OptionBoxes::fill(ui->AChannels, selection.achannels);
     optionState.shownVideoCodec = selection.vcodec.current;
     optionState.shownAudioCodec = selection.acodec.current;
+}
+
+void MainWindow::focusListAfterChoice()
+{
+    // The next step lies in the list for whoever chose with the mouse; a
+    // keyboard user stays on the box, where a reader tells the new choice.
+    if (!LastInput::fromKeyboard())
+        ui->treeWidget->setFocus(Qt::OtherFocusReason);
 }
 
 QTreeWidgetItem *MainWindow::currentRowItem() const
@@ -278,7 +287,7 @@ void MainWindow::on_ProfileDevice_activated(const QString &category)
     if (!item && chosen >= 0)
         on_ProfileDetails_activated(ui->ProfileDetails->currentIndex());
     if (list->topLevelItemCount() == 0) {
-        list->setFocus(Qt::OtherFocusReason);
+        focusListAfterChoice();
         return;
     }
     if (!item)
@@ -305,7 +314,7 @@ void MainWindow::on_ProfileDevice_activated(const QString &category)
     if (!size.isEmpty())
         item->setText(FileRow::SizeColumn, size);
     showOutputInfo();
-    list->setFocus(Qt::OtherFocusReason);
+    focusListAfterChoice();
 }
 
 void MainWindow::on_ProfileDetails_activated(int index)
@@ -361,7 +370,7 @@ void MainWindow::on_ProfileDetails_activated(int index)
         showOutputInfo();
         updateDevicePicture(category);
     }
-    list->setFocus(Qt::OtherFocusReason);
+    focusListAfterChoice();
 }
 
 void MainWindow::on_SettingButton_clicked()
@@ -588,23 +597,23 @@ void MainWindow::on_Acodec_activated(int index)
         on_ABitrate_activated(ui->ABitrate->currentIndex());
         on_AChannels_activated(ui->AChannels->currentIndex());
     }
-    ui->treeWidget->setFocus(Qt::OtherFocusReason);
+    focusListAfterChoice();
 }
 
 void MainWindow::on_ASamplerate_activated(int index)
 {
     applyOptionRule(OptionRules::chooseSampleRate, index, ui->ASamplerate);
-    ui->treeWidget->setFocus(Qt::OtherFocusReason);
+    focusListAfterChoice();
 }
 
 void MainWindow::on_ABitrate_activated(int index)
 {
     applyOptionRule(OptionRules::chooseAudioBitrate, index, ui->ABitrate);
-    ui->treeWidget->setFocus(Qt::OtherFocusReason);
+    focusListAfterChoice();
 }
 
 void MainWindow::on_AChannels_activated(int index)
 {
     applyOptionRule(OptionRules::chooseChannels, index, ui->AChannels);
-    ui->treeWidget->setFocus(Qt::OtherFocusReason);
+    focusListAfterChoice();
 }

@@ -3,6 +3,7 @@
 #include <QAccessible>
 #include <QAccessibleInterface>
 #include <QComboBox>
+#include <QPushButton>
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -231,10 +232,13 @@ private Q_SLOTS:
     void qtDialogsKeepTheirOwnBoxes();
     void namesSayWhatAndWhere();
     void boxesSayTheirValue();
+    void keyboardChoicesKeepTheirPlace();
 
 private:
     Ui::MainWindow *ui() const { return fixture.ui(); }
     void listOneFile();
+    // The Advance dialog ended with its OK button, pressed by `press`.
+    void acceptAdvance(const std::function<void(QPushButton *ok)> &press);
 
     WindowTest::MainWindowFixture fixture;
 };
@@ -339,6 +343,8 @@ void tst_ScreenReader::listOneFile() {
     QTRY_COMPARE_WITH_TIMEOUT(fixture.list()->topLevelItemCount(), 1, WindowTest::kEventTimeoutMs);
     QTRY_VERIFY_WITH_TIMEOUT(!fixture.dialog<openProgress>()->isVisible(),
                              WindowTest::kEventTimeoutMs);
+    // The window's poll hands the controls to the checked row.
+    QTRY_VERIFY_WITH_TIMEOUT(ui()->ProfileDevice->isEnabled(), WindowTest::kEventTimeoutMs);
 }
 
 // What a reader hears of a list box is its value, as the box gets the focus
@@ -382,6 +388,49 @@ void tst_ScreenReader::boxesSayTheirValue() {
     QTest::keyClick(rate, next == 0 ? Qt::Key_Home : Qt::Key_Down);
     QTRY_VERIFY_WITH_TIMEOUT(reader.toldName(rate, rate->itemText(next)),
                              WindowTest::kEventTimeoutMs);
+}
+
+void tst_ScreenReader::acceptAdvance(const std::function<void(QPushButton *ok)> &press) {
+    auto *dialog = fixture.dialog<settingDialog>();
+    QTimer::singleShot(0, dialog, [dialog, press] {
+        press(dialog->findChild<QPushButton *>(QStringLiteral("pushButtonOk")));
+    });
+    // Never left open, whatever the press did.
+    QTimer::singleShot(WindowTest::kEventTimeoutMs, dialog, [dialog] { dialog->reject(); });
+    fixture.window->on_SettingButton_clicked();
+}
+
+// A choice made with the keys leaves the keyboard where it is: on the box,
+// or on Advance after its dialog. Made with the mouse, it takes the focus to
+// the file list, where the next step is.
+void tst_ScreenReader::keyboardChoicesKeepTheirPlace() {
+    listOneFile();
+    QWidget *window = fixture.window;
+    for (QComboBox *box : {ui()->ProfileDevice, ui()->ProfileDetails}) {
+        box->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(box, Qt::Key_Down);
+        QVERIFY2(window->focusWidget() == box, qPrintable(box->objectName()));
+    }
+    ui()->SettingButton->setFocus(Qt::TabFocusReason);
+    acceptAdvance([](QPushButton *ok) {
+        ok->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(ok, Qt::Key_Space);
+    });
+    QCOMPARE(window->focusWidget(), ui()->SettingButton);
+
+    QComboBox *profile = ui()->ProfileDetails;
+    profile->setFocus(Qt::TabFocusReason);
+    profile->showPopup();
+    QAbstractItemView *entries = profile->view();
+    QTRY_VERIFY_WITH_TIMEOUT(entries->isVisible(), WindowTest::kEventTimeoutMs);
+    const QRect first = entries->visualRect(entries->model()->index(0, 0));
+    QTest::mouseClick(entries->viewport(), Qt::LeftButton, {}, first.center());
+    QTRY_COMPARE_WITH_TIMEOUT(window->focusWidget(), fixture.list(), WindowTest::kEventTimeoutMs);
+    QCOMPARE(profile->currentIndex(), 0);
+
+    ui()->SettingButton->setFocus(Qt::TabFocusReason);
+    acceptAdvance([](QPushButton *ok) { QTest::mouseClick(ok, Qt::LeftButton); });
+    QCOMPARE(window->focusWidget(), fixture.list());
 }
 
 QTEST_MAIN(tst_ScreenReader)
