@@ -450,19 +450,23 @@ void MainWindow::setMainControlsEnabled(bool enabled)
         widget->setEnabled(enabled);
 }
 
-void MainWindow::setJobControlsEnabled(bool enabled)
+QList<QWidget *> MainWindow::jobControls() const
 {
     // The output folder is not among them: it can be chosen before any file
     // is added, by its field as by its Browse button, which go together.
-    const QList<QWidget *> widgets = {
+    return {
         ui->ConvertePushButton, ui->label_pic,      ui->ProfileDetails, ui->ProfileDevice,
         ui->groupBox,           ui->groupBox_2,     ui->label_12,       ui->progressAll,
-        ui->label_13,           ui->widgetSetting,  ui->DelFile,
-        ui->CleanFile,          ui->PauseButton,    ui->PlayButton,     ui->PreviousButton,
-        ui->NextButton,         ui->horizontalSlider, ui->MoveDownButton, ui->MoveUpButton,
-        ui->DeleteButton,       ui->DeleteAllButton,
+        ui->label_13,           ui->widgetSetting,  ui->DelFile,        ui->CleanFile,
+        ui->PauseButton,        ui->PlayButton,     ui->PreviousButton, ui->NextButton,
+        ui->horizontalSlider,   ui->MoveDownButton, ui->MoveUpButton,   ui->DeleteButton,
+        ui->DeleteAllButton,
     };
-    for (QWidget *widget : widgets)
+}
+
+void MainWindow::setJobControlsEnabled(bool enabled)
+{
+    for (QWidget *widget : jobControls())
         widget->setEnabled(enabled);
     if (!enabled)
         ui->horizontalSlider->setValue(0);

@@ -14,6 +14,7 @@
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHash>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -686,47 +687,53 @@ void MainWindow::checkTimer()
 
     QLabel *const outputLabels[] = {ui->lab_OutputFormat, ui->lab_AudioCodec, ui->lab_FrameRate,
                                     ui->lab_VideoCodec,   ui->lab_VideoSize,  ui->lab_VodecBitrate};
+    // Controls that come back, after a run or once a row is checked again,
+    // show the current row as selecting it does. An add in progress shows
+    // its rows itself.
+    const bool comingBack = checked > 0 && !ui->ProfileDevice->isEnabled() && !adder->isAdding();
+    // Each control is set once, to what this pass wants of it: one switched
+    // off and on again in a pass is told to a screen reader twice, at every
+    // tick.
+    QHash<QWidget *, bool> enabled;
+    for (QWidget *control : jobControls())
+        enabled.insert(control, checked > 0);
     if (checked > 0) {
-        // Controls that come back, after a run or once a row is checked
-        // again, show the current row as selecting it does. An add in
-        // progress shows its rows itself.
-        const bool comingBack = !ui->ProfileDevice->isEnabled() && !adder->isAdding();
-        setJobControlsEnabled(true);
+        // An empty list has no current row (-1), which is also its "last" row.
+        const int current = ui->treeWidget->currentIndex().row();
+        enabled.insert(ui->PreviousButton, current != 0);
+        enabled.insert(ui->NextButton, current != rows - 1);
+    } else {
+        for (QWidget *button : {ui->editVideo, ui->editVideo_Trim, ui->editVideo_Effect})
+            enabled.insert(button, false);
+        // Rows go by the buttons as they go by the Delete key, checked or not.
+        if (rows > 0) {
+            for (QWidget *removal :
+                 {static_cast<QWidget *>(ui->DelFile), static_cast<QWidget *>(ui->CleanFile),
+                  static_cast<QWidget *>(ui->DeleteButton),
+                  static_cast<QWidget *>(ui->DeleteAllButton)})
+                enabled.insert(removal, true);
+        }
+    }
+    for (auto control = enabled.cbegin(); control != enabled.cend(); ++control)
+        control.key()->setEnabled(control.value());
+    if (checked == 0)
+        ui->horizontalSlider->setValue(0);
+
+    if (checked > 0) {
         ui->frameBackPic->setEnabled(true);
         ui->frameBackPic->hide();
-        updatePrevNextButtons();
         if (comingBack)
             showCurrentRowControls();
     } else if (rows > 0) {
-        setJobControlsEnabled(false);
-        lockEditButtons();
-        // Rows go by the buttons as they go by the Delete key, checked or not.
-        for (QAbstractButton *removal : std::initializer_list<QAbstractButton *>{
-                 ui->DelFile, ui->CleanFile, ui->DeleteButton, ui->DeleteAllButton})
-            removal->setEnabled(true);
         for (QLabel *label : outputLabels)
             label->clear();
         ui->frameBackPic->hide();
         ui->frameBackPic->setEnabled(true);
     } else {
-        setJobControlsEnabled(false);
-        lockEditButtons();
         ui->frameBackPic->setEnabled(false);
         ui->frameBackPic->show();
     }
     uiPollTimer.start(kUiPollMs);
-}
-
-void MainWindow::updatePrevNextButtons()
-{
-    const QTreeWidget *list = ui->treeWidget;
-    const int rows = list->topLevelItemCount();
-    // An empty list has no current row (-1), which is also its "last" row.
-    const int current = list->currentIndex().row();
-    if (current == 0)
-        ui->PreviousButton->setEnabled(false);
-    if (current == rows - 1)
-        ui->NextButton->setEnabled(false);
 }
 
 void MainWindow::fileInfo()

@@ -91,9 +91,18 @@ public:
         if (bus.call(subscribe).type() == QDBusMessage::ErrorMessage || !findProgram())
             return false;
         // The program learns of the new listener in its own time.
+        const bool through = settle(probe);
+        events.clear();
+        return through;
+    }
+
+    // Waits until what the program has told so far has arrived: a name
+    // told of `probe` now comes after it. That name is not kept.
+    bool settle(QWidget *probe) {
         const QString probePath = path(probe);
+        const qsizetype before = events.size();
         const auto probed = [&] {
-            return std::any_of(events.cbegin(), events.cend(),
+            return std::any_of(events.cbegin() + before, events.cend(),
                                [&](const Event &event) { return event.path == probePath; });
         };
         for (int attempt = 0; attempt < kProbeAttempts && !probed(); ++attempt) {
@@ -105,7 +114,9 @@ public:
             }
         }
         const bool through = probed();
-        events.clear();
+        events.erase(std::remove_if(events.begin() + before, events.end(),
+                                    [&](const Event &event) { return event.path == probePath; }),
+                     events.end());
         return through;
     }
 
@@ -177,6 +188,19 @@ public:
         });
     }
 
+    // The states and names told since the list was last cleared, which a
+    // reader works through one by one.
+    QStringList statesAndNames() const {
+        QStringList told;
+        for (const Event &event : events) {
+            if (event.member == QLatin1String("StateChanged") ||
+                (event.member == QLatin1String("PropertyChange") &&
+                 event.kind == QLatin1String("accessible-name")))
+                told << event.path + QLatin1Char(' ') + event.kind;
+        }
+        return told;
+    }
+
     QList<Event> events;
 
 Q_SIGNALS:
@@ -233,10 +257,14 @@ private Q_SLOTS:
     void namesSayWhatAndWhere();
     void boxesSayTheirValue();
     void keyboardChoicesKeepTheirPlace();
+    void idleWindowTellsNothing();
 
 private:
     Ui::MainWindow *ui() const { return fixture.ui(); }
     void listOneFile();
+    // Until the add is over and the window's poll has handed the controls
+    // to the checked rows.
+    void waitForListed(int rows);
     // The Advance dialog ended with its OK button, pressed by `press`.
     void acceptAdvance(const std::function<void(QPushButton *ok)> &press);
 
@@ -340,11 +368,20 @@ void tst_ScreenReader::namesSayWhatAndWhere() {
 
 void tst_ScreenReader::listOneFile() {
     fixture.window->addPickedFiles({media("av.mp4")});
-    QTRY_COMPARE_WITH_TIMEOUT(fixture.list()->topLevelItemCount(), 1, WindowTest::kEventTimeoutMs);
+    waitForListed(1);
+}
+
+void tst_ScreenReader::waitForListed(int rows) {
+    QTRY_COMPARE_WITH_TIMEOUT(fixture.list()->topLevelItemCount(), rows,
+                              WindowTest::kEventTimeoutMs);
     QTRY_VERIFY_WITH_TIMEOUT(!fixture.dialog<openProgress>()->isVisible(),
                              WindowTest::kEventTimeoutMs);
     // The window's poll hands the controls to the checked row.
     QTRY_VERIFY_WITH_TIMEOUT(ui()->ProfileDevice->isEnabled(), WindowTest::kEventTimeoutMs);
+    // Keys go to the window the user works in, which the add's progress
+    // took over while it lasted.
+    fixture.window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(fixture.window));
 }
 
 // What a reader hears of a list box is its value, as the box gets the focus
@@ -431,6 +468,38 @@ void tst_ScreenReader::keyboardChoicesKeepTheirPlace() {
     ui()->SettingButton->setFocus(Qt::TabFocusReason);
     acceptAdvance([](QPushButton *ok) { QTest::mouseClick(ok, Qt::LeftButton); });
     QCOMPARE(window->focusWidget(), fixture.list());
+}
+
+// An idle window tells a reader nothing, with its file checked or not: its
+// poll sets a control only when the control's state changes.
+void tst_ScreenReader::idleWindowTellsNothing() {
+    // Two seconds of the window's polls; each used to tell four changes.
+    constexpr int kIdlePolls = 10;
+    constexpr int kMostTold = 2;
+    listOneFile();
+    ReaderBus reader;
+    QVERIFY(reader.open(fixture.window));
+    auto *poll = fixture.window->findChild<QTimer *>(QStringLiteral("uiPollTimer"));
+    QVERIFY(poll);
+    const auto waitForPolls = [poll](int count) {
+        for (int tick = 0; tick < count; ++tick) {
+            QSignalSpy ticked(poll, &QTimer::timeout);
+            if (!ticked.wait(WindowTest::kEventTimeoutMs))
+                return false;
+        }
+        return true;
+    };
+    for (const Qt::CheckState state : {Qt::Checked, Qt::Unchecked}) {
+        fixture.row(0)->setCheckState(FileRow::CheckColumn, state);
+        // The poll takes the change in.
+        QVERIFY(waitForPolls(1));
+        QVERIFY(reader.settle(fixture.window));
+        reader.events.clear();
+        QVERIFY(waitForPolls(kIdlePolls));
+        QVERIFY(reader.settle(fixture.window));
+        const QStringList told = reader.statesAndNames();
+        QVERIFY2(told.size() <= kMostTold, qPrintable(told.join(QLatin1Char('\n'))));
+    }
 }
 
 QTEST_MAIN(tst_ScreenReader)
