@@ -38,6 +38,7 @@
 #include "platform/platform.h"
 #include "player/previewplayer.h"
 #include "profiles/argumentlist.h"
+#include "profiles/optionboxes.h"
 #include "profiles/profilecatalogue.h"
 
 namespace {
@@ -529,27 +530,38 @@ void MainWindow::showRowChoices(const QTreeWidgetItem *row)
     const qsizetype slash = output.lastIndexOf(QLatin1Char('/'));
     ui->PathLine->setText(slash < 0 ? QString() : output.left(qMax<qsizetype>(slash, 1)));
 
-    QComboBox *const refilled[FileRow::OptionItemsCount] = {
-        ui->Vcodec,  ui->VSize,       ui->VBitrate, ui->VframeRate, ui->Vaspect,
-        ui->Acodec,  ui->ASamplerate, ui->ABitrate, ui->AChannels,  ui->ProfileDetails,
-    };
-    for (int which = 0; which < FileRow::OptionItemsCount; ++which) {
-        refilled[which]->clear();
-        refilled[which]->addItems(FileRow::optionItems(row, FileRow::OptionItems(which)));
-    }
+    // Each box once, to the row's entries and choice.
     QComboBox *const indexed[FileRow::SettingsIndexCount] = {
         ui->ProfileDevice, ui->ProfileDetails, ui->Vcodec,   ui->VSize,
         ui->VBitrate,      ui->VframeRate,     ui->Vaspect,  ui->Acodec,
         ui->ASamplerate,   ui->ABitrate,       ui->AChannels,
     };
+    // The row's own items of every box but the device's, which never change.
+    const std::pair<int, FileRow::OptionItems> ownItems[] = {
+        {FileRow::VcodecIndex, FileRow::VcodecItems},
+        {FileRow::VSizeIndex, FileRow::VSizeItems},
+        {FileRow::VBitrateIndex, FileRow::VBitrateItems},
+        {FileRow::VframeRateIndex, FileRow::VframeRateItems},
+        {FileRow::VaspectIndex, FileRow::VaspectItems},
+        {FileRow::AcodecIndex, FileRow::AcodecItems},
+        {FileRow::ASamplerateIndex, FileRow::ASamplerateItems},
+        {FileRow::ABitrateIndex, FileRow::ABitrateItems},
+        {FileRow::AChannelsIndex, FileRow::AChannelsItems},
+        {FileRow::ProfileIndex, FileRow::ProfileDetailsItems},
+    };
     const SettingsIndexList indexes = FileRow::settingsIndexes(row);
-    for (int entry = 0; entry < FileRow::SettingsIndexCount; ++entry) {
+    const auto chosen = [&indexes](int entry) {
+        // A text that is not a number counts as 0; "-1" leaves no choice.
         bool isNumber = false;
         const int index = indexes.value(entry).toInt(&isNumber);
-        QComboBox *box = indexed[entry];
-        // Out of range, like "-1", leaves the box without a current item.
-        box->setCurrentIndex(isNumber && index < box->count() ? index : (isNumber ? -1 : 0));
-    }
+        return isNumber ? index : 0;
+    };
+    for (const auto &[entry, items] : ownItems)
+        OptionBoxes::show(indexed[entry], FileRow::optionItems(row, items), chosen(entry));
+    // Out of range, like "-1", leaves the box without a current item.
+    QComboBox *device = indexed[FileRow::DeviceIndex];
+    const int category = chosen(FileRow::DeviceIndex);
+    device->setCurrentIndex(category < device->count() ? category : -1);
     optionState.shownVideoCodec = ui->Vcodec->currentIndex();
     optionState.shownAudioCodec = ui->Acodec->currentIndex();
     const bool audioOnlyProfile = ui->ProfileDevice->currentIndex() == kAudioOnlyCategory;

@@ -274,16 +274,22 @@ QStringList MainWindow::currentMediaInfo() const
 void MainWindow::on_ProfileDevice_activated(const QString &category)
 {
     const int chosen = ProfileCatalogue::categoryIndex(category);
+    QTreeWidgetItem *item = currentRowItem();
     if (chosen >= 0) {
-        ui->ProfileDetails->clear();
-        ui->ProfileDetails->addItems(ProfileCatalogue::descriptions(chosen));
+        // The category's first profile, or at once the row's own when the
+        // category has it (see below): a profile shown on the way to
+        // another is one more change told to a screen reader.
+        const int own = item ? paddedIndexes(item).at(FileRow::ProfileIndex).toInt() : -1;
+        const bool ownShown =
+            ProfileCatalogue::entry(ui->ProfileDevice->currentIndex(), own).has_value();
+        OptionBoxes::show(ui->ProfileDetails, ProfileCatalogue::descriptions(chosen),
+                          ownShown ? own : 0);
         updateDevicePicture(chosen);
     }
 
     // Without a row to carry the category, the profile on show becomes the
     // current one, so that the next files added get what the boxes say.
     QTreeWidget *list = ui->treeWidget;
-    QTreeWidgetItem *item = currentRowItem();
     if (!item && chosen >= 0)
         on_ProfileDetails_activated(ui->ProfileDetails->currentIndex());
     if (list->topLevelItemCount() == 0) {
@@ -326,9 +332,7 @@ void MainWindow::on_ProfileDetails_activated(int index)
     }
 
     const bool audioOnly = ProfileCatalogue::isAudioOnly(category);
-    ui->Vaspect->clear();
-    if (!audioOnly)
-        ui->Vaspect->addItems(OptionRules::aspectItems());
+    OptionBoxes::show(ui->Vaspect, audioOnly ? QStringList() : OptionRules::aspectItems(), 0);
     for (QWidget *widget : videoOptionWidgets(ui))
         widget->setEnabled(!audioOnly);
 

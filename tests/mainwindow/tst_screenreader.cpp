@@ -258,6 +258,7 @@ private Q_SLOTS:
     void boxesSayTheirValue();
     void keyboardChoicesKeepTheirPlace();
     void idleWindowTellsNothing();
+    void choicesTellOnlyWhatChanged();
 
 private:
     Ui::MainWindow *ui() const { return fixture.ui(); }
@@ -499,6 +500,71 @@ void tst_ScreenReader::idleWindowTellsNothing() {
         QVERIFY(reader.settle(fixture.window));
         const QStringList told = reader.statesAndNames();
         QVERIFY2(told.size() <= kMostTold, qPrintable(told.join(QLatin1Char('\n'))));
+    }
+}
+
+// A choice tells a reader each box it changed, once, and nothing of a box
+// that shows what it showed before: adding a file, a device or a profile
+// picked by key, Advance opened and ended with OK.
+void tst_ScreenReader::choicesTellOnlyWhatChanged() {
+    listOneFile();
+    ReaderBus reader;
+    QVERIFY(reader.open(fixture.window));
+    // The Advance dialog's boxes too: the dialog is the window's own.
+    const QList<QComboBox *> boxes = fixture.window->findChildren<QComboBox *>();
+    // What a box shows: its entries and which is chosen.
+    const auto shown = [&boxes] {
+        QStringList states;
+        for (const QComboBox *box : boxes) {
+            QStringList entries;
+            for (int i = 0; i < box->count(); ++i)
+                entries << box->itemText(i);
+            states << QString::number(box->currentIndex()) + QLatin1Char(':') +
+                          entries.join(QLatin1Char('|'));
+        }
+        return states;
+    };
+    const auto toldTooMuch = [&](const std::function<void()> &choose) {
+        const QStringList before = shown();
+        reader.events.clear();
+        choose();
+        if (!reader.settle(fixture.window))
+            return QStringLiteral("the program's events never came");
+        const QStringList after = shown();
+        QStringList extra;
+        for (int i = 0; i < boxes.size(); ++i) {
+            const QString boxPath = ReaderBus::path(boxes.at(i));
+            const auto named =
+                std::count_if(reader.events.cbegin(), reader.events.cend(), [&](const auto &event) {
+                    return event.path == boxPath && event.kind == QLatin1String("accessible-name");
+                });
+            if (named > (before.at(i) != after.at(i) ? 1 : 0))
+                extra << QStringLiteral("%1/%2 told %3 names: %4 -> %5")
+                             .arg(boxes.at(i)->window()->objectName(), boxes.at(i)->objectName())
+                             .arg(named)
+                             .arg(before.at(i), after.at(i));
+        }
+        return extra.join(QLatin1Char('\n'));
+    };
+
+    QString extra = toldTooMuch([this] {
+        fixture.window->addPickedFiles({media("av.mkv")});
+        waitForListed(2);
+    });
+    QVERIFY2(extra.isEmpty(), qPrintable(QStringLiteral("adding a file:\n") + extra));
+    for (QComboBox *box : {ui()->ProfileDevice, ui()->ProfileDetails}) {
+        box->setFocus(Qt::TabFocusReason);
+        extra = toldTooMuch([box] { QTest::keyClick(box, Qt::Key_Down); });
+        QVERIFY2(extra.isEmpty(), qPrintable(box->objectName() + QLatin1Char('\n') + extra));
+    }
+    for (int round = 0; round < 2; ++round) {
+        extra = toldTooMuch([this] {
+            acceptAdvance([](QPushButton *ok) {
+                ok->setFocus(Qt::TabFocusReason);
+                QTest::keyClick(ok, Qt::Key_Space);
+            });
+        });
+        QVERIFY2(extra.isEmpty(), qPrintable(QStringLiteral("Advance and OK:\n") + extra));
     }
 }
 
