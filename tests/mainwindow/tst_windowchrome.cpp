@@ -4,6 +4,9 @@
 #include <memory>
 
 #include <QAccessible>
+#include <QSet>
+#include <QStackedWidget>
+#include <QTabBar>
 #include <QAccessibleInterface>
 
 #include <QAbstractButton>
@@ -79,6 +82,7 @@ private Q_SLOTS:
     void screenReaderNamesEveryControl();
     void dialogsAreTheWindowsOwn();
     void dialogsMarkTheirFocus();
+    void tabReachesEveryControlOfEveryDialog();
     void linksOpenTheHomePage();
     void foldersOpenThroughTheDesktop();
     void aboutBox();
@@ -548,6 +552,68 @@ void tst_WindowChrome::dialogsMarkTheirFocus() {
     QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
     // Settings opens on its device list.
     QVERIFY(listOpened);
+}
+
+namespace {
+
+// Whether `widget` is shown when the page of a tab widget that holds it is:
+// pages the user has not chosen count as shown.
+bool shownOnItsPage(const QWidget *widget, const QDialog *dialog) {
+    for (const QWidget *up = widget; up && up != dialog; up = up->parentWidget()) {
+        if (qobject_cast<const QStackedWidget *>(up->parentWidget()))
+            return widget->isVisibleTo(up) && up->parentWidget()->isVisibleTo(dialog);
+    }
+    return widget->isVisibleTo(dialog);
+}
+
+} // namespace
+
+// Tab reaches every control of every dialog, and goes round them with the
+// title strip's close button last; Right on a page bar shows the next page,
+// once Tab has gone round the page on show.
+void tst_WindowChrome::tabReachesEveryControlOfEveryDialog() {
+    window->show();
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    const QStringList problems = checkEachDialog([](QDialog *dialog) {
+        QStringList wanted;
+        for (const QWidget *control : dialog->findChildren<QWidget *>()) {
+            if ((control->focusPolicy() & Qt::TabFocus) && !control->focusProxy() &&
+                control->isEnabled() && shownOnItsPage(control, dialog))
+                wanted << control->objectName();
+        }
+        QWidget *first = dialog->focusWidget();
+        if (!first)
+            return QStringLiteral("nothing has the focus");
+        QStringList reached;
+        QSet<QTabBar *> roundsDone;
+        // Round every page, and once more.
+        constexpr int kRounds = 3;
+        for (int step = 0; step < kRounds * (wanted.size() + 1); ++step) {
+            QWidget *focused = dialog->focusWidget();
+            if (!reached.contains(focused->objectName()))
+                reached << focused->objectName();
+            auto *pages = qobject_cast<QTabBar *>(focused);
+            if (pages && roundsDone.contains(pages) && pages->currentIndex() + 1 < pages->count())
+                QTest::keyClick(pages, Qt::Key_Right);
+            else if (pages)
+                roundsDone.insert(pages);
+            QTest::keyClick(focused, Qt::Key_Tab);
+            if (focused->objectName() == QLatin1String("closeButton") &&
+                dialog->focusWidget() != first)
+                return QStringLiteral("%1 after the close button")
+                    .arg(dialog->focusWidget()->objectName());
+        }
+        QStringList missed;
+        for (const QString &name : wanted) {
+            if (!reached.contains(name))
+                missed << name;
+        }
+        return missed.isEmpty()
+                   ? QString()
+                   : QStringLiteral("never reached: ") + missed.join(QLatin1String(", "));
+    });
+    QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
 }
 
 void tst_WindowChrome::linksOpenTheHomePage()
