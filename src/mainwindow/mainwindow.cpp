@@ -380,6 +380,8 @@ void MainWindow::setUpFileList()
     checkAllBox = new QCheckBox(list->parentWidget());
     checkAllBox->setObjectName(QStringLiteral("checkAll"));
     checkAllBox->setAccessibleName(tr("Check All"));
+    // A key of its own, as the window's buttons have: it shows no caption.
+    checkAllBox->setShortcut(QKeySequence(tr("Alt+K")));
     checkAllBox->setStyleSheet(QLatin1String(kCheckAllStyle));
     checkAllBox->stackUnder(ui->frameBackPic);
     list->setColumnHidden(7, true);

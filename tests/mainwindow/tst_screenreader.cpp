@@ -337,7 +337,7 @@ void tst_ScreenReader::namesSayWhatAndWhere() {
         QCOMPARE(QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name),
                  QLatin1String(name));
     // The buttons still show the form's own captions.
-    QCOMPARE(ui()->SettingButton->text(), QStringLiteral("   Advance"));
+    QCOMPARE(ui()->SettingButton->text(), QStringLiteral("   Adva&nce"));
 
     // The list's headers, the hidden ones too, in words.
     QAccessibleInterface *list = QAccessible::queryAccessibleInterface(fixture.list());

@@ -4,9 +4,6 @@
 #include <memory>
 
 #include <QAccessible>
-#include <QSet>
-#include <QStackedWidget>
-#include <QTabBar>
 #include <QAccessibleInterface>
 
 #include <QAbstractButton>
@@ -27,6 +24,9 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QSet>
+#include <QStackedWidget>
+#include <QTabBar>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -83,6 +83,7 @@ private Q_SLOTS:
     void dialogsAreTheWindowsOwn();
     void dialogsMarkTheirFocus();
     void tabReachesEveryControlOfEveryDialog();
+    void everyButtonHasAKey();
     void linksOpenTheHomePage();
     void foldersOpenThroughTheDesktop();
     void aboutBox();
@@ -614,6 +615,51 @@ void tst_WindowChrome::tabReachesEveryControlOfEveryDialog() {
                    : QStringLiteral("never reached: ") + missed.join(QLatin1String(", "));
     });
     QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
+}
+
+// Every button of the window has a key of its own, which a screen reader
+// says with its name, and the key presses it. The title strip's minimise and
+// close keep the desktop's own keys.
+void tst_WindowChrome::everyButtonHasAKey() {
+    auto *row = new QTreeWidgetItem;
+    row->setFlags(Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
+    row->setCheckState(FileRow::CheckColumn, Qt::Checked);
+    ui()->treeWidget->addTopLevelItem(row);
+    window->checkTimer();
+    window->show();
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+
+    QHash<QString, QString> buttonOfKey;
+    QStringList problems;
+    for (const QAbstractButton *button : window->findChildren<QAbstractButton *>()) {
+        const QString name = button->objectName();
+        if (button->window() != window || !button->isVisibleTo(window) ||
+            name == QLatin1String("minimaziAll") || name == QLatin1String("closeAll"))
+            continue;
+        QAccessibleActionInterface *actions =
+            QAccessible::queryAccessibleInterface(const_cast<QAbstractButton *>(button))
+                ->actionInterface();
+        const QStringList keys =
+            actions ? actions->keyBindingsForAction(QAccessibleActionInterface::pressAction())
+                    : QStringList();
+        if (keys.isEmpty())
+            problems << name + QStringLiteral(" has no key");
+        else if (buttonOfKey.contains(keys.first()))
+            problems << QStringLiteral("%1 and %2 share %3")
+                            .arg(name, buttonOfKey.value(keys.first()), keys.first());
+        else
+            buttonOfKey.insert(keys.first(), name);
+    }
+    QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
+
+    // The destination's key takes the keyboard to its field; a button's
+    // presses the button.
+    QTest::keyClick(window, Qt::Key_D, Qt::AltModifier);
+    QCOMPARE(QApplication::focusWidget(), ui()->PathLine);
+    QSignalSpy muted(ui()->MuteButton, &QAbstractButton::clicked);
+    QTest::keyClick(window, Qt::Key_M, Qt::AltModifier);
+    QTRY_COMPARE(muted.count(), 1);
 }
 
 void tst_WindowChrome::linksOpenTheHomePage()
