@@ -54,6 +54,16 @@ void readAll(QAccessibleInterface *node, int depth = 0) {
         readAll(node->child(index), depth + 1);
 }
 
+// Down on a list box, as a user presses it. The key may reach the box
+// through the window system's queue, in its own time: true once it has
+// moved the box on.
+bool pressDown(QComboBox *box) {
+    const int was = box->currentIndex();
+    QTest::keyClick(box, Qt::Key_Down);
+    return QTest::qWaitFor([box, was] { return box->currentIndex() != was; },
+                           WindowTest::kEventTimeoutMs);
+}
+
 // The accessibility bus as a screen reader uses it: a connection of its own,
 // the program's events as they arrive, and questions to the program's
 // objects, answered while the test waits.
@@ -71,9 +81,9 @@ public:
 
     ~ReaderBus() override { QDBusConnection::disconnectFromBus(kConnection); }
 
-    // Connects and asks for every object event; true once `probe`'s own
+    // Connects and asks for every object event; true once the program's
     // events come through.
-    bool open(QWidget *probe) {
+    bool open() {
         const QDBusReply<QString> address =
             QDBusConnection::sessionBus().call(QDBusMessage::createMethodCall(
                 QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
@@ -91,22 +101,23 @@ public:
         if (bus.call(subscribe).type() == QDBusMessage::ErrorMessage || !findProgram())
             return false;
         // The program learns of the new listener in its own time.
-        const bool through = settle(probe);
+        const bool through = settle();
         events.clear();
         return through;
     }
 
     // Waits until what the program has told so far has arrived: a name
-    // told of `probe` now comes after it. That name is not kept.
-    bool settle(QWidget *probe) {
-        const QString probePath = path(probe);
+    // told now of a widget of the reader's own comes after it. That name is
+    // not kept.
+    bool settle() {
+        const QString probePath = path(&probe);
         const qsizetype before = events.size();
         const auto probed = [&] {
             return std::any_of(events.cbegin() + before, events.cend(),
                                [&](const Event &event) { return event.path == probePath; });
         };
         for (int attempt = 0; attempt < kProbeAttempts && !probed(); ++attempt) {
-            QAccessibleEvent named(probe, QAccessible::NameChanged);
+            QAccessibleEvent named(&probe, QAccessible::NameChanged);
             QAccessible::updateAccessibility(&named);
             const QDeadlineTimer answered(kProbeWaitMs);
             QSignalSpy arrived(this, &ReaderBus::arrived);
@@ -239,6 +250,8 @@ private:
     static constexpr int kProbeWaitMs = 500;
     QDBusConnection bus{QString()};
     QString program;
+    // Never shown, and told of by nobody but settle().
+    QWidget probe;
 };
 
 } // namespace
@@ -391,7 +404,7 @@ void tst_ScreenReader::waitForListed(int rows) {
 void tst_ScreenReader::boxesSayTheirValue() {
     listOneFile();
     ReaderBus reader;
-    QVERIFY(reader.open(fixture.window));
+    QVERIFY(reader.open());
     for (const auto &[box, label] :
          {std::pair<QComboBox *, const char *>{ui()->ProfileDevice, "Device"},
           {ui()->ProfileDetails, "Profile"}}) {
@@ -401,7 +414,7 @@ void tst_ScreenReader::boxesSayTheirValue() {
     }
     QComboBox *profile = ui()->ProfileDetails;
     profile->setFocus(Qt::TabFocusReason);
-    QTest::keyClick(profile, Qt::Key_Down);
+    QVERIFY(pressDown(profile));
     QTRY_VERIFY_WITH_TIMEOUT(reader.toldName(profile, profile->itemText(1)),
                              WindowTest::kEventTimeoutMs);
     QCOMPARE(reader.name(profile), profile->itemText(1));
@@ -446,7 +459,7 @@ void tst_ScreenReader::keyboardChoicesKeepTheirPlace() {
     QWidget *window = fixture.window;
     for (QComboBox *box : {ui()->ProfileDevice, ui()->ProfileDetails}) {
         box->setFocus(Qt::TabFocusReason);
-        QTest::keyClick(box, Qt::Key_Down);
+        QVERIFY(pressDown(box));
         QVERIFY2(window->focusWidget() == box, qPrintable(box->objectName()));
     }
     ui()->SettingButton->setFocus(Qt::TabFocusReason);
@@ -479,7 +492,7 @@ void tst_ScreenReader::idleWindowTellsNothing() {
     constexpr int kMostTold = 2;
     listOneFile();
     ReaderBus reader;
-    QVERIFY(reader.open(fixture.window));
+    QVERIFY(reader.open());
     auto *poll = fixture.window->findChild<QTimer *>(QStringLiteral("uiPollTimer"));
     QVERIFY(poll);
     const auto waitForPolls = [poll](int count) {
@@ -494,10 +507,10 @@ void tst_ScreenReader::idleWindowTellsNothing() {
         fixture.row(0)->setCheckState(FileRow::CheckColumn, state);
         // The poll takes the change in.
         QVERIFY(waitForPolls(1));
-        QVERIFY(reader.settle(fixture.window));
+        QVERIFY(reader.settle());
         reader.events.clear();
         QVERIFY(waitForPolls(kIdlePolls));
-        QVERIFY(reader.settle(fixture.window));
+        QVERIFY(reader.settle());
         const QStringList told = reader.statesAndNames();
         QVERIFY2(told.size() <= kMostTold, qPrintable(told.join(QLatin1Char('\n'))));
     }
@@ -509,7 +522,7 @@ void tst_ScreenReader::idleWindowTellsNothing() {
 void tst_ScreenReader::choicesTellOnlyWhatChanged() {
     listOneFile();
     ReaderBus reader;
-    QVERIFY(reader.open(fixture.window));
+    QVERIFY(reader.open());
     // The Advance dialog's boxes too: the dialog is the window's own.
     const QList<QComboBox *> boxes = fixture.window->findChildren<QComboBox *>();
     // What a box shows: its entries and which is chosen.
@@ -528,7 +541,7 @@ void tst_ScreenReader::choicesTellOnlyWhatChanged() {
         const QStringList before = shown();
         reader.events.clear();
         choose();
-        if (!reader.settle(fixture.window))
+        if (!reader.settle())
             return QStringLiteral("the program's events never came");
         const QStringList after = shown();
         QStringList extra;
@@ -554,7 +567,7 @@ void tst_ScreenReader::choicesTellOnlyWhatChanged() {
     QVERIFY2(extra.isEmpty(), qPrintable(QStringLiteral("adding a file:\n") + extra));
     for (QComboBox *box : {ui()->ProfileDevice, ui()->ProfileDetails}) {
         box->setFocus(Qt::TabFocusReason);
-        extra = toldTooMuch([box] { QTest::keyClick(box, Qt::Key_Down); });
+        extra = toldTooMuch([box] { QVERIFY(pressDown(box)); });
         QVERIFY2(extra.isEmpty(), qPrintable(box->objectName() + QLatin1Char('\n') + extra));
     }
     for (int round = 0; round < 2; ++round) {
