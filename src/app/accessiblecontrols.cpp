@@ -8,6 +8,7 @@
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QInputDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QSlider>
@@ -207,6 +208,19 @@ bool inQtDialog(const QWidget *widget) {
     return false;
 }
 
+// Its role is the one readers speak as it shows; its name its text.
+class NoticeInterface : public QAccessibleWidget {
+public:
+    explicit NoticeInterface(QLabel *notice)
+        : QAccessibleWidget(notice, QAccessible::Notification) {}
+
+    QString text(QAccessible::Text kind) const override {
+        if (kind == QAccessible::Name)
+            return static_cast<QLabel *>(object())->text();
+        return QAccessibleWidget::text(kind);
+    }
+};
+
 QAccessibleInterface *factory(const QString &className, QObject *object) {
     if (!object || !object->isWidgetType())
         return nullptr;
@@ -214,6 +228,8 @@ QAccessibleInterface *factory(const QString &className, QObject *object) {
         return new LabelledComboBox(static_cast<QComboBox *>(object));
     if (className == QLatin1String("QSlider") && object->property(kReadAsPercent).toBool())
         return new PercentSlider(static_cast<QSlider *>(object));
+    if (className == QLatin1String("ReaderNotice"))
+        return new NoticeInterface(static_cast<QLabel *>(object));
     return nullptr;
 }
 

@@ -9,7 +9,8 @@ class QSlider;
 // accessible name, which Qt would leave unsaid. The boxes of Qt's own dialogs
 // keep Qt's telling, which those dialogs rely on. A slider marked
 // readAsPercent() tells its value in percent of its range, not in its own
-// units (the volume's 0..128).
+// units (the volume's 0..128). A ReaderNotice is a notification, which
+// readers speak as it shows.
 namespace AccessibleControls {
 
 // Once for the program, before a screen reader first asks; again is harmless.

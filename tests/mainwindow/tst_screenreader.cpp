@@ -157,6 +157,14 @@ public:
     }
     QString name(QObject *object) { return name(path(object)); }
 
+    uint role(const QString &objectPath) {
+        return ask(objectPath, QStringLiteral("org.a11y.atspi.Accessible"),
+                   QStringLiteral("GetRole"))
+            .arguments()
+            .value(0)
+            .toUInt();
+    }
+
     // The names of what labels the object.
     QStringList labels(QObject *object) {
         constexpr uint kLabelledBy = 2;
@@ -272,6 +280,7 @@ private Q_SLOTS:
     void keyboardChoicesKeepTheirPlace();
     void idleWindowTellsNothing();
     void choicesTellOnlyWhatChanged();
+    void runEndIsTold();
 
 private:
     Ui::MainWindow *ui() const { return fixture.ui(); }
@@ -579,6 +588,54 @@ void tst_ScreenReader::choicesTellOnlyWhatChanged() {
         });
         QVERIFY2(extra.isEmpty(), qPrintable(QStringLiteral("Advance and OK:\n") + extra));
     }
+}
+
+// The end of a run is told: a reader hears that it is over and how it went,
+// and the keyboard, which was on the run's buttons, goes to the list, whose
+// rows tell how each file went.
+void tst_ScreenReader::runEndIsTold() {
+    // AT-SPI's role of what a reader speaks as it shows.
+    constexpr uint kNotificationRole = 101;
+    constexpr int kRunTimeoutMs = 120000;
+    listOneFile();
+    ReaderBus reader;
+    QVERIFY(reader.open());
+    QSignalSpy finished(&fixture.window->conversion(), &ConversionController::runFinished);
+    QPushButton *convert = ui()->ConvertePushButton;
+    convert->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(convert, Qt::Key_Space);
+    QVERIFY(finished.wait(TestTime::bound(kRunTimeoutMs)));
+    QVERIFY(reader.settle());
+    QStringList told;
+    for (const ReaderBus::Event &event : reader.events) {
+        if (event.member == QLatin1String("StateChanged") &&
+            event.kind == QLatin1String("showing") && event.detail == 1 &&
+            reader.role(event.path) == kNotificationRole)
+            told << reader.name(event.path);
+    }
+    QCOMPARE(told, QStringList{QStringLiteral("Conversion finished: 1 converted, 0 failed.")});
+    QCOMPARE(fixture.window->focusWidget(), fixture.list());
+
+    // Stopped by its Stop button alike.
+    fixture.window->addPickedFiles({media("long.mp4")});
+    waitForListed(2);
+    QSignalSpy started(&fixture.window->conversion(), &ConversionController::jobStarted);
+    QSignalSpy stopped(&fixture.window->conversion(), &ConversionController::runStopped);
+    convert->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(convert, Qt::Key_Space);
+    QVERIFY(started.wait(TestTime::bound(kRunTimeoutMs)));
+    QPushButton *stop = ui()->StopConvertePushButton;
+    stop->setFocus(Qt::TabFocusReason);
+    reader.events.clear();
+    QTest::keyClick(stop, Qt::Key_Space);
+    QVERIFY(stopped.count() > 0 || stopped.wait(TestTime::bound(kRunTimeoutMs)));
+    QVERIFY(reader.settle());
+    QVERIFY(std::any_of(reader.events.cbegin(), reader.events.cend(), [&](const auto &event) {
+        return event.kind == QLatin1String("showing") && event.detail == 1 &&
+               reader.name(event.path) ==
+                   QLatin1String("Conversion stopped: 0 converted, 0 failed.");
+    }));
+    QCOMPARE(fixture.window->focusWidget(), fixture.list());
 }
 
 QTEST_MAIN(tst_ScreenReader)
