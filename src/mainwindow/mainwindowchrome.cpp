@@ -191,7 +191,11 @@ void MainWindow::checkupFun()
     // started after it, away from this thread.
     const QString handoff = Platform::handoffDir();
     const QString tool = Platform::toolPath(QStringLiteral("skelbrin"));
-    const QStringList arguments = UpdateSchedule::toolArguments(handoff);
+    // Its messages are this window's dialogs, above it, and go with it.
+    const QStringList arguments = UpdateSchedule::toolArguments(handoff)
+                                  << QStringLiteral("--window") << QString::number(winId())
+                                  << QStringLiteral("--owner")
+                                  << QString::number(QCoreApplication::applicationPid());
     const QString folder = Platform::installDir();
     OwnFilesWorker::instance().post([handoff, tool, arguments, folder] {
         FileCalls::makePath(handoff);

@@ -891,7 +891,7 @@ void tst_WindowChrome::updateToolArguments()
 {
     window->checkupFun();
     const QStringList arguments = updateToolRun(kProcessTimeoutMs);
-    QCOMPARE(arguments.size(), 8);
+    QCOMPARE(arguments.size(), 12);
     QCOMPARE(arguments.at(0), QStringLiteral("-p1"));
     QCOMPARE(QUrl(arguments.at(1)).path(), QStringLiteral("/update/quillora.php"));
     QCOMPARE(arguments.at(2), QStringLiteral("-p2"));
@@ -902,7 +902,10 @@ void tst_WindowChrome::updateToolArguments()
     }
     QCOMPARE(arguments.at(4), QStringLiteral("-p3"));
     QCOMPARE(arguments.at(5), Platform::handoffDir() + QLatin1Char('/'));
-    QCOMPARE(arguments.mid(6), QStringList({"-v", "2.1.2.367"}));
+    QCOMPARE(arguments.mid(6, 2), QStringList({"-v", "2.1.2.367"}));
+    // Its messages are the window's dialogs, and go with the program.
+    QCOMPARE(arguments.mid(8), QStringList({"--window", QString::number(window->winId()), "--owner",
+                                            QString::number(QCoreApplication::applicationPid())}));
     QVERIFY(QDir(Platform::handoffDir()).exists());
     // A check from the menu leaves the schedule alone.
     QVERIFY(!SettingsFile::contains(SettingsFile::kLastCheck));
