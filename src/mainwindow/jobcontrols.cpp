@@ -8,8 +8,6 @@
 #include <QTimer>
 #include <QTreeWidget>
 
-#include "app/focushandover.h"
-#include "app/readernotice.h"
 #include "conversion/avsscript.h"
 #include "conversion/editorsession.h"
 #include "filelist/addflow.h"
@@ -23,6 +21,8 @@
 #include "mainwindow/maxdriverdialog.h"
 #include "mainwindow/settingsfile.h"
 #include "profiles/argumentlist.h"
+#include "widgets/focushandover.h"
+#include "widgets/readernotice.h"
 #include "ui_mainwindow.h"
 
 namespace {

@@ -17,12 +17,6 @@
 #include <QTextEdit>
 #include <QTreeWidget>
 
-#include "app/accessiblecontrols.h"
-#include "app/comboenterkey.h"
-#include "app/focusmark.h"
-#include "app/lastinput.h"
-#include "app/skin.h"
-#include "app/typedoptionguard.h"
 #include "app/version.h"
 #include "conversion/avsplugins.h"
 #include "conversion/editorsession.h"
@@ -42,6 +36,12 @@
 #include "platform/platform.h"
 #include "player/previewplayer.h"
 #include "profiles/argumentlist.h"
+#include "widgets/accessiblecontrols.h"
+#include "widgets/comboenterkey.h"
+#include "widgets/focusmark.h"
+#include "widgets/lastinput.h"
+#include "widgets/skin.h"
+#include "widgets/typedoptionguard.h"
 
 namespace {
 

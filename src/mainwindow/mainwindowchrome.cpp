@@ -12,7 +12,6 @@
 #include <QMouseEvent>
 
 #include "app/version.h"
-#include "app/windowdrag.h"
 #include "conversion/editorsession.h"
 #include "mainwindow/exitdialog.h"
 #include "mainwindow/ownfilesworker.h"
@@ -24,6 +23,7 @@
 #include "platform/platform.h"
 #include "player/previewplayer.h"
 #include "profiles/argumentlist.h"
+#include "widgets/windowdrag.h"
 
 void MainWindow::mousePressEvent(QMouseEvent *event)
 {

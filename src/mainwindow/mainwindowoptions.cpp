@@ -13,7 +13,6 @@
 #include <QPixmap>
 #include <QTreeWidget>
 
-#include "app/lastinput.h"
 #include "app/version.h"
 #include "conversion/rowjobbuilder.h"
 #include "filelist/filerow.h"
@@ -31,6 +30,7 @@
 #include "profiles/profileloader.h"
 #include "settingsdialog/scriptparameters.h"
 #include "settingsdialog/settingsreplay.h"
+#include "widgets/lastinput.h"
 
 namespace {
 

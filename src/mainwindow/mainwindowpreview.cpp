@@ -11,7 +11,6 @@
 #include <QPainter>
 #include <QTreeWidget>
 
-#include "app/focushandover.h"
 #include "app/version.h"
 #include "conversion/timetext.h"
 #include "filelist/filerow.h"
@@ -21,6 +20,7 @@
 #include "player/playercontroller.h"
 #include "player/previewplayer.h"
 #include "profiles/argumentlist.h"
+#include "widgets/focushandover.h"
 
 namespace {
 

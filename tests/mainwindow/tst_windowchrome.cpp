@@ -31,7 +31,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
-#include "app/focusmark.h"
+#include "widgets/focusmark.h"
 #include "app/version.h"
 #include "filelist/outputnaming.h"
 #include "filelist/statuscell.h"
