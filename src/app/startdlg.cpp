@@ -2,7 +2,7 @@
 
 #include "ui_startdlg.h"
 
-#include "app/version.h"
+#include "mainwindow/version.h"
 #include "widgets/skin.h"
 
 startdlg::startdlg(QWidget *parent)

@@ -17,7 +17,6 @@
 #include <QTextEdit>
 #include <QTreeWidget>
 
-#include "app/version.h"
 #include "conversion/avsplugins.h"
 #include "conversion/editorsession.h"
 #include "conversion/timetext.h"
@@ -32,6 +31,7 @@
 #include "mainwindow/jobcontrols.h"
 #include "mainwindow/ownfilesworker.h"
 #include "mainwindow/settingsfile.h"
+#include "mainwindow/version.h"
 #include "platform/filecalls.h"
 #include "platform/platform.h"
 #include "player/previewplayer.h"

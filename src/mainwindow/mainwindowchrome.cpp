@@ -11,7 +11,6 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 
-#include "app/version.h"
 #include "conversion/editorsession.h"
 #include "mainwindow/exitdialog.h"
 #include "mainwindow/ownfilesworker.h"
@@ -19,6 +18,7 @@
 #include "mainwindow/settingsfile.h"
 #include "mainwindow/temppurge.h"
 #include "mainwindow/updateschedule.h"
+#include "mainwindow/version.h"
 #include "platform/filecalls.h"
 #include "platform/platform.h"
 #include "player/previewplayer.h"

@@ -13,7 +13,6 @@
 #include <QPixmap>
 #include <QTreeWidget>
 
-#include "app/version.h"
 #include "conversion/rowjobbuilder.h"
 #include "filelist/filerow.h"
 #include "filelist/optionrules.h"
@@ -22,6 +21,7 @@
 #include "folders/outputname.h"
 #include "folders/outputpaths.h"
 #include "mainwindow/settingsfile.h"
+#include "mainwindow/version.h"
 #include "platform/platform.h"
 #include "player/previewplayer.h"
 #include "profiles/argumentlist.h"

@@ -32,7 +32,7 @@
 #include <QTreeWidget>
 
 #include "widgets/focusmark.h"
-#include "app/version.h"
+#include "mainwindow/version.h"
 #include "filelist/outputnaming.h"
 #include "filelist/statuscell.h"
 #include "folders/outputpaths.h"
