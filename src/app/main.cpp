@@ -3,10 +3,10 @@
 
 #include "app/singleapplication.h"
 #include "app/startup.h"
-#include "app/version.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/ownfilesworker.h"
 #include "mainwindow/temppurge.h"
+#include "mainwindow/version.h"
 #include "platform/endsignals.h"
 #include "platform/platform.h"
 

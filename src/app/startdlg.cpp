@@ -2,8 +2,8 @@
 
 #include "ui_startdlg.h"
 
-#include "app/skin.h"
-#include "app/version.h"
+#include "mainwindow/version.h"
+#include "widgets/skin.h"
 
 startdlg::startdlg(QWidget *parent)
     : QDialog(parent)

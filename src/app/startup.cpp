@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QFont>
 #include <QMessageBox>
 #include <QPalette>
 #include <QStyleFactory>
@@ -157,6 +158,14 @@ void useLightPalette()
 
 bool setSkin(QApplication *app, const QString &fileName)
 {
+    // The skin's windows are of fixed size and laid out for its texts at
+    // this size: the desktop's larger font would cut their captions ("General
+    // Vide"). The desktop's family stays.
+    constexpr int kSkinPointSize = 9;
+    QFont font = QApplication::font();
+    font.setPointSize(kSkinPointSize);
+    QApplication::setFont(font);
+
     QFile file(fileName);
     if (!QFile::exists(fileName) || !file.open(QIODevice::ReadOnly)) {
         qDebug("%s: %s: File does not exist or failed to open %s", __FILE__, "setSkin",

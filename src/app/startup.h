@@ -34,6 +34,8 @@ void waitWithEvents(int ms);
 void useLightPalette();
 
 // Applies a style sheet file; line breaks are dropped, as the skins expect.
+// The program's texts take the size the skin is laid out for, whatever the
+// desktop's, even when the file cannot be read.
 bool setSkin(QApplication *app, const QString &fileName);
 
 // Removes what the update tool may have left in its hand-off folder; its

@@ -4,7 +4,7 @@
 
 #include <QKeyEvent>
 
-#include "app/version.h"
+#include "mainwindow/version.h"
 #include "platform/platform.h"
 
 about::about(QWidget *parent)

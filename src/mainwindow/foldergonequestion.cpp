@@ -5,7 +5,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-#include "app/version.h"
+#include "mainwindow/version.h"
 
 namespace FolderGoneQuestion {
 

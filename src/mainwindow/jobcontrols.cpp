@@ -8,7 +8,6 @@
 #include <QTimer>
 #include <QTreeWidget>
 
-#include "app/focushandover.h"
 #include "conversion/avsscript.h"
 #include "conversion/editorsession.h"
 #include "filelist/addflow.h"
@@ -22,6 +21,8 @@
 #include "mainwindow/maxdriverdialog.h"
 #include "mainwindow/settingsfile.h"
 #include "profiles/argumentlist.h"
+#include "widgets/focushandover.h"
+#include "widgets/readernotice.h"
 #include "ui_mainwindow.h"
 
 namespace {
@@ -47,6 +48,7 @@ JobControls::JobControls(MainWindow &window, QTimer &listPoll, QTimer &shutdownT
     , shutdownTimer(shutdownTimer)
     , hooks(std::move(hooks))
     , editor(new EditorSession(ui->treeWidget, &controller.scripts(), this))
+    , runNotice(new ReaderNotice(ui->progressAll))
 {
     connectEditorSession();
     connectConversion();
@@ -159,6 +161,9 @@ void JobControls::beginRun()
     ui->StopConvertePushButton->setEnabled(true);
     ui->PausePushButton->setEnabled(true);
     ui->progressAll->setValue(0);
+    runNotice->withdraw();
+    convertedJobs = 0;
+    failedJobs = 0;
 
     for (int index = 0; index < list->topLevelItemCount(); ++index) {
         QTreeWidgetItem *item = list->topLevelItem(index);
@@ -310,6 +315,10 @@ void JobControls::giveControlsBackFromEditor()
 
 void JobControls::showJobEnd(const JobEnd &end)
 {
+    if (end.statusWord == FileRow::kStatusFinished)
+        ++convertedJobs;
+    else if (end.statusWord == FileRow::kStatusError)
+        ++failedJobs;
     if (QTreeWidgetItem *row = ui->treeWidget->topLevelItem(end.row))
         StatusCell::showStatus(row, end.statusWord, end.picture, end.reason);
 }
@@ -337,6 +346,7 @@ void JobControls::showRunStopped(bool transcoderEnding)
     // a run that a full or unusable drive ended shows them as they were.
     StatusCell::showSkippedAsBefore(ui->treeWidget, controller.run().stopReason() ==
                                                         ConversionRun::StopReason::User);
+    tellRunEnd(true);
     restoreRunControls();
     if (!listPoll.isActive())
         listPoll.start(kPollNowMs);
@@ -359,6 +369,20 @@ void JobControls::restoreRunControls()
     ui->PathLine->setEnabled(true);
 }
 
+void JobControls::tellRunEnd(bool stopped)
+{
+    // The run's buttons go out of use: the keyboard on one of them would
+    // pass on along the chain to a button nobody meant (the snapshot menu).
+    // The list's rows tell how each file went.
+    for (QWidget *runButton :
+         std::initializer_list<QWidget *>{ui->ConvertePushButton, ui->PauseContinue,
+                                          ui->PausePushButton, ui->StopConvertePushButton})
+        FocusHandOver::pass(runButton, ui->treeWidget);
+    const QString text = stopped ? MainWindow::tr("Conversion stopped: %1 converted, %2 failed.")
+                                 : MainWindow::tr("Conversion finished: %1 converted, %2 failed.");
+    runNotice->tell(text.arg(convertedJobs).arg(failedJobs));
+}
+
 void JobControls::finishRun(const QList<int> &rowsToUncheck)
 {
     // Only rows whose own job finished are done; a failed row stays checked
@@ -368,6 +392,7 @@ void JobControls::finishRun(const QList<int> &rowsToUncheck)
             row->setCheckState(FileRow::CheckColumn, Qt::Unchecked);
     }
     StatusCell::showSkippedAsBefore(ui->treeWidget, false);
+    tellRunEnd(false);
     restoreRunControls();
     armShutdown();
 

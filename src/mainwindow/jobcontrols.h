@@ -14,6 +14,7 @@
 
 class EditorSession;
 class MainWindow;
+class ReaderNotice;
 class QTimer;
 class QTreeWidgetItem;
 
@@ -78,6 +79,9 @@ private:
     void finishRun(const QList<int> &rowsToUncheck);
     // The controls a run took, given back when it ends or is stopped.
     void restoreRunControls();
+    // A screen reader hears that the run is over and how it went; the
+    // keyboard, on a button of the run, goes to the list.
+    void tellRunEnd(bool stopped);
     void armShutdown();
     void giveControlsBackFromEditor();
     // A source changed since its probe, probed again: true when its row now
@@ -96,4 +100,8 @@ private:
     EditorSession *editor = nullptr;
     // A Convert that waits for the rows' names.
     QMetaObject::Connection convertWhenNamed;
+    ReaderNotice *runNotice = nullptr;
+    // The jobs of the run so far that finished, and that failed.
+    int convertedJobs = 0;
+    int failedJobs = 0;
 };

@@ -17,12 +17,6 @@
 #include <QTextEdit>
 #include <QTreeWidget>
 
-#include "app/accessiblecontrols.h"
-#include "app/comboenterkey.h"
-#include "app/focusmark.h"
-#include "app/skin.h"
-#include "app/typedoptionguard.h"
-#include "app/version.h"
 #include "conversion/avsplugins.h"
 #include "conversion/editorsession.h"
 #include "conversion/timetext.h"
@@ -37,10 +31,17 @@
 #include "mainwindow/jobcontrols.h"
 #include "mainwindow/ownfilesworker.h"
 #include "mainwindow/settingsfile.h"
+#include "mainwindow/version.h"
 #include "platform/filecalls.h"
 #include "platform/platform.h"
 #include "player/previewplayer.h"
 #include "profiles/argumentlist.h"
+#include "widgets/accessiblecontrols.h"
+#include "widgets/comboenterkey.h"
+#include "widgets/focusmark.h"
+#include "widgets/lastinput.h"
+#include "widgets/skin.h"
+#include "widgets/typedoptionguard.h"
 
 namespace {
 
@@ -83,6 +84,7 @@ MainWindow::MainWindow(QWidget *parent)
 {
     // Before a screen reader first asks about a control.
     AccessibleControls::install();
+    LastInput::watch();
     // The window's timers are its children under their own names, so that
     // what the window waits for can be looked at from outside.
     const std::pair<QTimer *, const char *> timers[] = {
@@ -378,6 +380,8 @@ void MainWindow::setUpFileList()
     checkAllBox = new QCheckBox(list->parentWidget());
     checkAllBox->setObjectName(QStringLiteral("checkAll"));
     checkAllBox->setAccessibleName(tr("Check All"));
+    // A key of its own, as the window's buttons have: it shows no caption.
+    checkAllBox->setShortcut(QKeySequence(tr("Alt+K")));
     checkAllBox->setStyleSheet(QLatin1String(kCheckAllStyle));
     checkAllBox->stackUnder(ui->frameBackPic);
     list->setColumnHidden(7, true);
@@ -448,19 +452,23 @@ void MainWindow::setMainControlsEnabled(bool enabled)
         widget->setEnabled(enabled);
 }
 
-void MainWindow::setJobControlsEnabled(bool enabled)
+QList<QWidget *> MainWindow::jobControls() const
 {
     // The output folder is not among them: it can be chosen before any file
     // is added, by its field as by its Browse button, which go together.
-    const QList<QWidget *> widgets = {
+    return {
         ui->ConvertePushButton, ui->label_pic,      ui->ProfileDetails, ui->ProfileDevice,
         ui->groupBox,           ui->groupBox_2,     ui->label_12,       ui->progressAll,
-        ui->label_13,           ui->widgetSetting,  ui->DelFile,
-        ui->CleanFile,          ui->PauseButton,    ui->PlayButton,     ui->PreviousButton,
-        ui->NextButton,         ui->horizontalSlider, ui->MoveDownButton, ui->MoveUpButton,
-        ui->DeleteButton,       ui->DeleteAllButton,
+        ui->label_13,           ui->widgetSetting,  ui->DelFile,        ui->CleanFile,
+        ui->PauseButton,        ui->PlayButton,     ui->PreviousButton, ui->NextButton,
+        ui->horizontalSlider,   ui->MoveDownButton, ui->MoveUpButton,   ui->DeleteButton,
+        ui->DeleteAllButton,
     };
-    for (QWidget *widget : widgets)
+}
+
+void MainWindow::setJobControlsEnabled(bool enabled)
+{
+    for (QWidget *widget : jobControls())
         widget->setEnabled(enabled);
     if (!enabled)
         ui->horizontalSlider->setValue(0);

@@ -60,6 +60,7 @@ public:
     // Control groups that are switched together.
     void setMainControlsEnabled(bool enabled);
     void setJobControlsEnabled(bool enabled);
+    QList<QWidget *> jobControls() const;
     // The editor's three buttons, which only a row that can be edited frees.
     void lockEditButtons();
     void resetFileTreeFlags();
@@ -243,8 +244,9 @@ private:
     // While files are added, a run converts or the editor works on a row.
     bool rowsLocked() const;
     QMenu *buildListMenu(const QPoint &pos);
-    void updatePrevNextButtons();
     QTreeWidgetItem *currentRowItem() const;
+    // Where the focus goes after a choice of device, profile or option.
+    void focusListAfterChoice();
     // An option slot's rule on the current row with `box`'s text, written back.
     using OptionRule = OptionRules::SlotEffect (*)(OptionRules::RowState &row, int index,
                                                    const QString &text);

@@ -11,8 +11,6 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 
-#include "app/version.h"
-#include "app/windowdrag.h"
 #include "conversion/editorsession.h"
 #include "mainwindow/exitdialog.h"
 #include "mainwindow/ownfilesworker.h"
@@ -20,10 +18,12 @@
 #include "mainwindow/settingsfile.h"
 #include "mainwindow/temppurge.h"
 #include "mainwindow/updateschedule.h"
+#include "mainwindow/version.h"
 #include "platform/filecalls.h"
 #include "platform/platform.h"
 #include "player/previewplayer.h"
 #include "profiles/argumentlist.h"
+#include "widgets/windowdrag.h"
 
 void MainWindow::mousePressEvent(QMouseEvent *event)
 {
@@ -191,7 +191,11 @@ void MainWindow::checkupFun()
     // started after it, away from this thread.
     const QString handoff = Platform::handoffDir();
     const QString tool = Platform::toolPath(QStringLiteral("skelbrin"));
-    const QStringList arguments = UpdateSchedule::toolArguments(handoff);
+    // Its messages are this window's dialogs, above it, and go with it.
+    const QStringList arguments = UpdateSchedule::toolArguments(handoff)
+                                  << QStringLiteral("--window") << QString::number(winId())
+                                  << QStringLiteral("--owner")
+                                  << QString::number(QCoreApplication::applicationPid());
     const QString folder = Platform::installDir();
     OwnFilesWorker::instance().post([handoff, tool, arguments, folder] {
         FileCalls::makePath(handoff);

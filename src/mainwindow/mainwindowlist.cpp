@@ -14,6 +14,7 @@
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHash>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -37,6 +38,7 @@
 #include "platform/platform.h"
 #include "player/previewplayer.h"
 #include "profiles/argumentlist.h"
+#include "profiles/optionboxes.h"
 #include "profiles/profilecatalogue.h"
 
 namespace {
@@ -528,27 +530,38 @@ void MainWindow::showRowChoices(const QTreeWidgetItem *row)
     const qsizetype slash = output.lastIndexOf(QLatin1Char('/'));
     ui->PathLine->setText(slash < 0 ? QString() : output.left(qMax<qsizetype>(slash, 1)));
 
-    QComboBox *const refilled[FileRow::OptionItemsCount] = {
-        ui->Vcodec,  ui->VSize,       ui->VBitrate, ui->VframeRate, ui->Vaspect,
-        ui->Acodec,  ui->ASamplerate, ui->ABitrate, ui->AChannels,  ui->ProfileDetails,
-    };
-    for (int which = 0; which < FileRow::OptionItemsCount; ++which) {
-        refilled[which]->clear();
-        refilled[which]->addItems(FileRow::optionItems(row, FileRow::OptionItems(which)));
-    }
+    // Each box once, to the row's entries and choice.
     QComboBox *const indexed[FileRow::SettingsIndexCount] = {
         ui->ProfileDevice, ui->ProfileDetails, ui->Vcodec,   ui->VSize,
         ui->VBitrate,      ui->VframeRate,     ui->Vaspect,  ui->Acodec,
         ui->ASamplerate,   ui->ABitrate,       ui->AChannels,
     };
+    // The row's own items of every box but the device's, which never change.
+    const std::pair<int, FileRow::OptionItems> ownItems[] = {
+        {FileRow::VcodecIndex, FileRow::VcodecItems},
+        {FileRow::VSizeIndex, FileRow::VSizeItems},
+        {FileRow::VBitrateIndex, FileRow::VBitrateItems},
+        {FileRow::VframeRateIndex, FileRow::VframeRateItems},
+        {FileRow::VaspectIndex, FileRow::VaspectItems},
+        {FileRow::AcodecIndex, FileRow::AcodecItems},
+        {FileRow::ASamplerateIndex, FileRow::ASamplerateItems},
+        {FileRow::ABitrateIndex, FileRow::ABitrateItems},
+        {FileRow::AChannelsIndex, FileRow::AChannelsItems},
+        {FileRow::ProfileIndex, FileRow::ProfileDetailsItems},
+    };
     const SettingsIndexList indexes = FileRow::settingsIndexes(row);
-    for (int entry = 0; entry < FileRow::SettingsIndexCount; ++entry) {
+    const auto chosen = [&indexes](int entry) {
+        // A text that is not a number counts as 0; "-1" leaves no choice.
         bool isNumber = false;
         const int index = indexes.value(entry).toInt(&isNumber);
-        QComboBox *box = indexed[entry];
-        // Out of range, like "-1", leaves the box without a current item.
-        box->setCurrentIndex(isNumber && index < box->count() ? index : (isNumber ? -1 : 0));
-    }
+        return isNumber ? index : 0;
+    };
+    for (const auto &[entry, items] : ownItems)
+        OptionBoxes::show(indexed[entry], FileRow::optionItems(row, items), chosen(entry));
+    // Out of range, like "-1", leaves the box without a current item.
+    QComboBox *device = indexed[FileRow::DeviceIndex];
+    const int category = chosen(FileRow::DeviceIndex);
+    device->setCurrentIndex(category < device->count() ? category : -1);
     optionState.shownVideoCodec = ui->Vcodec->currentIndex();
     optionState.shownAudioCodec = ui->Acodec->currentIndex();
     const bool audioOnlyProfile = ui->ProfileDevice->currentIndex() == kAudioOnlyCategory;
@@ -686,47 +699,53 @@ void MainWindow::checkTimer()
 
     QLabel *const outputLabels[] = {ui->lab_OutputFormat, ui->lab_AudioCodec, ui->lab_FrameRate,
                                     ui->lab_VideoCodec,   ui->lab_VideoSize,  ui->lab_VodecBitrate};
+    // Controls that come back, after a run or once a row is checked again,
+    // show the current row as selecting it does. An add in progress shows
+    // its rows itself.
+    const bool comingBack = checked > 0 && !ui->ProfileDevice->isEnabled() && !adder->isAdding();
+    // Each control is set once, to what this pass wants of it: one switched
+    // off and on again in a pass is told to a screen reader twice, at every
+    // tick.
+    QHash<QWidget *, bool> enabled;
+    for (QWidget *control : jobControls())
+        enabled.insert(control, checked > 0);
     if (checked > 0) {
-        // Controls that come back, after a run or once a row is checked
-        // again, show the current row as selecting it does. An add in
-        // progress shows its rows itself.
-        const bool comingBack = !ui->ProfileDevice->isEnabled() && !adder->isAdding();
-        setJobControlsEnabled(true);
+        // An empty list has no current row (-1), which is also its "last" row.
+        const int current = ui->treeWidget->currentIndex().row();
+        enabled.insert(ui->PreviousButton, current != 0);
+        enabled.insert(ui->NextButton, current != rows - 1);
+    } else {
+        for (QWidget *button : {ui->editVideo, ui->editVideo_Trim, ui->editVideo_Effect})
+            enabled.insert(button, false);
+        // Rows go by the buttons as they go by the Delete key, checked or not.
+        if (rows > 0) {
+            for (QWidget *removal :
+                 {static_cast<QWidget *>(ui->DelFile), static_cast<QWidget *>(ui->CleanFile),
+                  static_cast<QWidget *>(ui->DeleteButton),
+                  static_cast<QWidget *>(ui->DeleteAllButton)})
+                enabled.insert(removal, true);
+        }
+    }
+    for (auto control = enabled.cbegin(); control != enabled.cend(); ++control)
+        control.key()->setEnabled(control.value());
+    if (checked == 0)
+        ui->horizontalSlider->setValue(0);
+
+    if (checked > 0) {
         ui->frameBackPic->setEnabled(true);
         ui->frameBackPic->hide();
-        updatePrevNextButtons();
         if (comingBack)
             showCurrentRowControls();
     } else if (rows > 0) {
-        setJobControlsEnabled(false);
-        lockEditButtons();
-        // Rows go by the buttons as they go by the Delete key, checked or not.
-        for (QAbstractButton *removal : std::initializer_list<QAbstractButton *>{
-                 ui->DelFile, ui->CleanFile, ui->DeleteButton, ui->DeleteAllButton})
-            removal->setEnabled(true);
         for (QLabel *label : outputLabels)
             label->clear();
         ui->frameBackPic->hide();
         ui->frameBackPic->setEnabled(true);
     } else {
-        setJobControlsEnabled(false);
-        lockEditButtons();
         ui->frameBackPic->setEnabled(false);
         ui->frameBackPic->show();
     }
     uiPollTimer.start(kUiPollMs);
-}
-
-void MainWindow::updatePrevNextButtons()
-{
-    const QTreeWidget *list = ui->treeWidget;
-    const int rows = list->topLevelItemCount();
-    // An empty list has no current row (-1), which is also its "last" row.
-    const int current = list->currentIndex().row();
-    if (current == 0)
-        ui->PreviousButton->setEnabled(false);
-    if (current == rows - 1)
-        ui->NextButton->setEnabled(false);
 }
 
 void MainWindow::fileInfo()

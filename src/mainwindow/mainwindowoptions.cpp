@@ -13,7 +13,6 @@
 #include <QPixmap>
 #include <QTreeWidget>
 
-#include "app/version.h"
 #include "conversion/rowjobbuilder.h"
 #include "filelist/filerow.h"
 #include "filelist/optionrules.h"
@@ -22,6 +21,7 @@
 #include "folders/outputname.h"
 #include "folders/outputpaths.h"
 #include "mainwindow/settingsfile.h"
+#include "mainwindow/version.h"
 #include "platform/platform.h"
 #include "player/previewplayer.h"
 #include "profiles/argumentlist.h"
@@ -30,6 +30,7 @@
 #include "profiles/profileloader.h"
 #include "settingsdialog/scriptparameters.h"
 #include "settingsdialog/settingsreplay.h"
+#include "widgets/lastinput.h"
 
 namespace {
 
@@ -138,6 +139,14 @@ void MainWindow::loadProfileFile(const QString &fileName)
     OptionBoxes::fill(ui->AChannels, selection.achannels);
     optionState.shownVideoCodec = selection.vcodec.current;
     optionState.shownAudioCodec = selection.acodec.current;
+}
+
+void MainWindow::focusListAfterChoice()
+{
+    // The next step lies in the list for whoever chose with the mouse; a
+    // keyboard user stays on the box, where a reader tells the new choice.
+    if (!LastInput::fromKeyboard())
+        ui->treeWidget->setFocus(Qt::OtherFocusReason);
 }
 
 QTreeWidgetItem *MainWindow::currentRowItem() const
@@ -265,20 +274,26 @@ QStringList MainWindow::currentMediaInfo() const
 void MainWindow::on_ProfileDevice_activated(const QString &category)
 {
     const int chosen = ProfileCatalogue::categoryIndex(category);
+    QTreeWidgetItem *item = currentRowItem();
     if (chosen >= 0) {
-        ui->ProfileDetails->clear();
-        ui->ProfileDetails->addItems(ProfileCatalogue::descriptions(chosen));
+        // The category's first profile, or at once the row's own when the
+        // category has it (see below): a profile shown on the way to
+        // another is one more change told to a screen reader.
+        const int own = item ? paddedIndexes(item).at(FileRow::ProfileIndex).toInt() : -1;
+        const bool ownShown =
+            ProfileCatalogue::entry(ui->ProfileDevice->currentIndex(), own).has_value();
+        OptionBoxes::show(ui->ProfileDetails, ProfileCatalogue::descriptions(chosen),
+                          ownShown ? own : 0);
         updateDevicePicture(chosen);
     }
 
     // Without a row to carry the category, the profile on show becomes the
     // current one, so that the next files added get what the boxes say.
     QTreeWidget *list = ui->treeWidget;
-    QTreeWidgetItem *item = currentRowItem();
     if (!item && chosen >= 0)
         on_ProfileDetails_activated(ui->ProfileDetails->currentIndex());
     if (list->topLevelItemCount() == 0) {
-        list->setFocus(Qt::OtherFocusReason);
+        focusListAfterChoice();
         return;
     }
     if (!item)
@@ -305,7 +320,7 @@ void MainWindow::on_ProfileDevice_activated(const QString &category)
     if (!size.isEmpty())
         item->setText(FileRow::SizeColumn, size);
     showOutputInfo();
-    list->setFocus(Qt::OtherFocusReason);
+    focusListAfterChoice();
 }
 
 void MainWindow::on_ProfileDetails_activated(int index)
@@ -317,9 +332,7 @@ void MainWindow::on_ProfileDetails_activated(int index)
     }
 
     const bool audioOnly = ProfileCatalogue::isAudioOnly(category);
-    ui->Vaspect->clear();
-    if (!audioOnly)
-        ui->Vaspect->addItems(OptionRules::aspectItems());
+    OptionBoxes::show(ui->Vaspect, audioOnly ? QStringList() : OptionRules::aspectItems(), 0);
     for (QWidget *widget : videoOptionWidgets(ui))
         widget->setEnabled(!audioOnly);
 
@@ -361,7 +374,7 @@ void MainWindow::on_ProfileDetails_activated(int index)
         showOutputInfo();
         updateDevicePicture(category);
     }
-    list->setFocus(Qt::OtherFocusReason);
+    focusListAfterChoice();
 }
 
 void MainWindow::on_SettingButton_clicked()
@@ -588,23 +601,23 @@ void MainWindow::on_Acodec_activated(int index)
         on_ABitrate_activated(ui->ABitrate->currentIndex());
         on_AChannels_activated(ui->AChannels->currentIndex());
     }
-    ui->treeWidget->setFocus(Qt::OtherFocusReason);
+    focusListAfterChoice();
 }
 
 void MainWindow::on_ASamplerate_activated(int index)
 {
     applyOptionRule(OptionRules::chooseSampleRate, index, ui->ASamplerate);
-    ui->treeWidget->setFocus(Qt::OtherFocusReason);
+    focusListAfterChoice();
 }
 
 void MainWindow::on_ABitrate_activated(int index)
 {
     applyOptionRule(OptionRules::chooseAudioBitrate, index, ui->ABitrate);
-    ui->treeWidget->setFocus(Qt::OtherFocusReason);
+    focusListAfterChoice();
 }
 
 void MainWindow::on_AChannels_activated(int index)
 {
     applyOptionRule(OptionRules::chooseChannels, index, ui->AChannels);
-    ui->treeWidget->setFocus(Qt::OtherFocusReason);
+    focusListAfterChoice();
 }

@@ -11,16 +11,16 @@
 #include <QPainter>
 #include <QTreeWidget>
 
-#include "app/focushandover.h"
-#include "app/version.h"
 #include "conversion/timetext.h"
 #include "filelist/filerow.h"
 #include "folders/folderpath.h"
 #include "mainwindow/foldergonequestion.h"
 #include "mainwindow/settingsfile.h"
+#include "mainwindow/version.h"
 #include "player/playercontroller.h"
 #include "player/previewplayer.h"
 #include "profiles/argumentlist.h"
+#include "widgets/focushandover.h"
 
 namespace {
 

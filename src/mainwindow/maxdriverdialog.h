@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/skinneddialog.h"
+#include "widgets/skinneddialog.h"
 
 namespace Ui {
 class maxDriverDialog;

@@ -4,9 +4,9 @@
 
 #include <QKeyEvent>
 
-#include "app/focusmark.h"
-#include "app/skin.h"
-#include "app/skinneddialog.h"
+#include "widgets/focusmark.h"
+#include "widgets/skin.h"
+#include "widgets/skinneddialog.h"
 
 namespace {
 

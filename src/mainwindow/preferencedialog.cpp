@@ -5,12 +5,12 @@
 #include <QDir>
 #include <QFileDialog>
 
-#include "app/windowdrag.h"
 #include "folders/folderlook.h"
 #include "folders/folderpath.h"
 #include "folders/outputpaths.h"
 #include "mainwindow/settingsfile.h"
 #include "platform/platform.h"
+#include "widgets/windowdrag.h"
 
 namespace {
 

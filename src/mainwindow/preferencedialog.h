@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "app/skinneddialog.h"
+#include "widgets/skinneddialog.h"
 
 namespace Ui {
 class preferenceDialog;

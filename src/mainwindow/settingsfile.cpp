@@ -17,9 +17,9 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
-#include "app/version.h"
 #include "folders/folderpath.h"
 #include "mainwindow/ownfilesworker.h"
+#include "mainwindow/version.h"
 #include "platform/filecalls.h"
 #include "platform/platform.h"
 #include "platform/processowner.h"

@@ -2,8 +2,8 @@
 
 #include <QUrl>
 
-#include "app/version.h"
 #include "folders/folderpath.h"
+#include "mainwindow/version.h"
 
 namespace {
 

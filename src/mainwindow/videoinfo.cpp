@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-#include "app/windowdrag.h"
 #include "filelist/filerow.h"
+#include "widgets/windowdrag.h"
 
 namespace {
 

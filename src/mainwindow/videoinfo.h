@@ -2,7 +2,7 @@
 
 #include <QStringList>
 
-#include "app/skinneddialog.h"
+#include "widgets/skinneddialog.h"
 
 namespace Ui {
 class videoInfo;

@@ -4,6 +4,7 @@
 #include <csignal>
 #include <limits>
 
+#include <sys/syscall.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -131,6 +132,16 @@ State of(qint64 pid, qint64 started) {
     if (stat.state == 'Z' || stat.state == 'X')
         return State::Gone;
     return started != 0 && stat.started != started ? State::Gone : State::Runs;
+}
+
+int endWatch(qint64 pid) {
+#ifdef SYS_pidfd_open
+    if (pid <= 0 || pid > std::numeric_limits<pid_t>::max())
+        return -1;
+    return int(::syscall(SYS_pidfd_open, pid_t(pid), 0));
+#else
+    return -1;
+#endif
 }
 
 } // namespace ProcessCheck

@@ -30,4 +30,10 @@ enum class State {
 // its parent counts as gone: it writes nothing more.
 State of(qint64 pid, qint64 started);
 
+// A descriptor that becomes readable when process pid of this PID namespace
+// ends, for a socket notifier to wait on; the caller closes it. -1 when it
+// cannot be had: the process is gone already, or the kernel is older than
+// the call (Linux 5.3).
+int endWatch(qint64 pid);
+
 } // namespace ProcessCheck

@@ -5,13 +5,13 @@
 #include <QComboBox>
 #include <QTreeWidgetItem>
 
-#include "app/typedoptionguard.h"
 #include "filelist/filerow.h"
 #include "platform/platform.h"
 #include "profiles/codectables.h"
 #include "profiles/optionboxes.h"
 #include "profiles/profilecatalogue.h"
 #include "profiles/profileloader.h"
+#include "widgets/typedoptionguard.h"
 
 namespace {
 
@@ -215,8 +215,7 @@ void settingDialog::initDeviceList() {
 void settingDialog::on_ProfileDevice_activated(const QString &category) {
     const int chosen = ProfileCatalogue::categoryIndex(category);
     if (chosen >= 0) {
-        ui->ProfileDetails->clear();
-        ui->ProfileDetails->addItems(ProfileCatalogue::descriptions(chosen));
+        OptionBoxes::show(ui->ProfileDetails, ProfileCatalogue::descriptions(chosen), 0);
     }
     writeEntry(FileRow::DeviceIndex, ui->ProfileDevice->currentIndex());
     on_ProfileDetails_activated(ui->ProfileDetails->currentIndex());
@@ -232,9 +231,7 @@ void settingDialog::on_ProfileDetails_activated(int index) {
     const QList<QWidget *> videoBoxes = {ui->Vaspect, ui->VBitrate, ui->Vcodec, ui->VframeRate,
                                          ui->VSize};
     const bool withVideo = !ProfileCatalogue::isAudioOnly(category);
-    ui->Vaspect->clear();
-    if (withVideo)
-        ui->Vaspect->addItems(kAspectItems);
+    OptionBoxes::show(ui->Vaspect, withVideo ? kAspectItems : QStringList(), 0);
     for (QWidget *box : videoBoxes)
         box->setEnabled(withVideo);
 
@@ -283,11 +280,24 @@ void settingDialog::loadFromItem(QTreeWidgetItem *row) {
         saved << QStringLiteral("-1");
     auto savedIndex = [&saved](int entry) { return saved.at(entry).toInt(); };
 
+    // The row's category with its own profile on show at once: the
+    // category's first profile, shown on the way, would fill every box once
+    // more, and each box tell a screen reader of it. Only a row whose profile
+    // names none of the category's has the boxes filled from the first one.
     ui->ProfileDevice->setCurrentIndex(savedIndex(FileRow::DeviceIndex));
-    on_ProfileDevice_activated(ui->ProfileDevice->currentText());
+    const int category = ProfileCatalogue::categoryIndex(ui->ProfileDevice->currentText());
+    const int profile = savedIndex(FileRow::ProfileIndex);
+    const bool ownProfile =
+        ProfileCatalogue::entry(ui->ProfileDevice->currentIndex(), profile).has_value();
+    if (category >= 0)
+        OptionBoxes::show(ui->ProfileDetails, ProfileCatalogue::descriptions(category),
+                          ownProfile ? profile : 0);
+    writeEntry(FileRow::DeviceIndex, ui->ProfileDevice->currentIndex());
+    if (!ownProfile)
+        on_ProfileDetails_activated(ui->ProfileDetails->currentIndex());
 
-    ui->ProfileDetails->setCurrentIndex(savedIndex(FileRow::ProfileIndex));
-    on_ProfileDetails_activated(savedIndex(FileRow::ProfileIndex));
+    ui->ProfileDetails->setCurrentIndex(profile);
+    on_ProfileDetails_activated(profile);
 
     using FieldSlot = void (settingDialog::*)(int);
     const struct {
@@ -311,7 +321,7 @@ void settingDialog::loadFromItem(QTreeWidgetItem *row) {
         else if (field.entry == FileRow::VBitrateIndex)
             restoreTypedEntries(ui->VBitrate, FileRow::optionItems(row, FileRow::VBitrateItems),
                                 index);
-        comboFor(field.entry)->setCurrentIndex(index);
+        OptionBoxes::choose(comboFor(field.entry), index);
         (this->*field.slot)(index);
     }
 }

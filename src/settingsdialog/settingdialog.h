@@ -3,8 +3,8 @@
 #include <QString>
 #include <QStringList>
 
-#include "app/skinneddialog.h"
 #include "filelist/filerow.h"
+#include "widgets/skinneddialog.h"
 
 class QComboBox;
 class QTreeWidgetItem;

@@ -17,7 +17,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 
-#include "app/version.h"
+#include "mainwindow/version.h"
 #include "filelist/filerow.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/errfiledialog.h"

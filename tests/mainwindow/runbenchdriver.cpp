@@ -18,10 +18,10 @@
 #include <QLineEdit>
 #include <QTreeWidget>
 
-#include "app/version.h"
 #include "conversion/jobpreparation.h"
 #include "filelist/filerow.h"
 #include "mainwindow/mainwindow.h"
+#include "mainwindow/version.h"
 #include "platform/platform.h"
 #include "profiles/argumentlist.h"
 #include "profiles/profilecatalogue.h"

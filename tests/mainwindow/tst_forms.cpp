@@ -19,6 +19,7 @@
 #include <QtTest>
 
 #include "app/startdlg.h"
+#include "app/startup.h"
 #include "mainwindow/errfiledialog.h"
 #include "mainwindow/openprogress.h"
 #include "mainwindow/videoinfo.h"
@@ -63,6 +64,7 @@ private Q_SLOTS:
     void everyReferencedPictureExists();
     void skinSurvivesJoinedLines();
     void skinDressesTheMainWindow();
+    void captionsAreShownWhole_data();
     void captionsAreShownWhole();
 
     void pluginsSortAsDiscovered();
@@ -384,10 +386,30 @@ void tst_Forms::skinDressesTheMainWindow() {
     QVERIFY(qGray(shot.pixel(600, 12)) < 90);
 }
 
-// Every caption reads whole in the skin and the fonts the program runs with.
+// Every caption reads whole in the skin and the fonts the program runs with,
+// whatever size the desktop gives its own texts: the windows are of fixed
+// size, laid out for the skin's.
+void tst_Forms::captionsAreShownWhole_data() {
+    QTest::addColumn<int>("desktopPoints");
+    QTest::newRow("the toolkit's own") << 0;
+    QTest::newRow("11 pt") << 11;
+    QTest::newRow("14 pt") << 14;
+}
+
 void tst_Forms::captionsAreShownWhole() {
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Windows")));
-    qApp->setStyleSheet(joinedLines(QStringLiteral("skin.qss")));
+    QFETCH(int, desktopPoints);
+    const QFont toolkits = QApplication::font();
+    if (desktopPoints > 0) {
+        QFont desktops = toolkits;
+        desktops.setPointSize(desktopPoints);
+        QApplication::setFont(desktops);
+    }
+    const auto back = qScopeGuard([&toolkits] {
+        QApplication::setFont(toolkits);
+        qApp->setStyleSheet(QString());
+    });
+    // As the program starts.
+    QVERIFY(setSkin(qApp, QStringLiteral("skin.qss")));
     FormHost window;
     Ui::MainWindow form;
     build(window, form);
@@ -403,7 +425,6 @@ void tst_Forms::captionsAreShownWhole() {
             << clippedDialogCaptions<openProgress>() << clippedDialogCaptions<preferenceDialog>()
             << clippedDialogCaptions<settingDialog>() << clippedDialogCaptions<startdlg>()
             << clippedDialogCaptions<videoInfo>();
-    qApp->setStyleSheet(QString());
     QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(QLatin1Char('\n'))));
 }
 

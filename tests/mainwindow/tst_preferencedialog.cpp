@@ -32,6 +32,7 @@ private Q_SLOTS:
     void showsStoredKeys();
     void storedIndexOutOfRange();
     void enterConfirms();
+    void tabGoesRoundEachPage();
     void cancelLeavesTheSettingsAsTheyWere();
     void onlyOkWritesTheActionAfterConversion_data();
     void onlyOkWritesTheActionAfterConversion();
@@ -143,6 +144,36 @@ void tst_PreferenceDialog::enterConfirms()
     });
     QCOMPARE(dialog.exec(), int(QDialog::Accepted));
     QCOMPARE(defaultButton, QStringLiteral("pushButtonOK"));
+}
+
+// Tab goes from the page bar through the page on show in reading order,
+// then to OK, Cancel and the close button; Right on the bar shows the next
+// page, which Tab goes through alike.
+void tst_PreferenceDialog::tabGoesRoundEachPage() {
+    preferenceDialog dialog;
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    const auto round = [&dialog] {
+        QStringList names;
+        QWidget *first = dialog.focusWidget();
+        do {
+            names << dialog.focusWidget()->objectName();
+            QTest::keyClick(dialog.focusWidget(), Qt::Key_Tab);
+        } while (dialog.focusWidget() != first && names.size() < 20);
+        return names;
+    };
+    const QStringList buttons = {QStringLiteral("pushButtonOK"), QStringLiteral("pushButtonCancel"),
+                                 QStringLiteral("closeButton")};
+    const QString pageBar = QStringLiteral("qt_tabwidget_tabbar");
+    QCOMPARE(round(),
+             QStringList({pageBar, QStringLiteral("OutputPath"),
+                          QStringLiteral("BrowseOutputButton"), QStringLiteral("OpenOutputButton"),
+                          QStringLiteral("SnapPath"), QStringLiteral("BrowseSnapButton"),
+                          QStringLiteral("OpenSnapButton"), QStringLiteral("SnapFormatComboBox"),
+                          QStringLiteral("checkBoxUpdate"), QStringLiteral("CycleComboBox")}) +
+                 buttons);
+    QTest::keyClick(dialog.focusWidget(), Qt::Key_Right);
+    QCOMPARE(round(), QStringList({pageBar, QStringLiteral("ShutdownComboBox")}) + buttons);
 }
 
 void tst_PreferenceDialog::cancelLeavesTheSettingsAsTheyWere()

@@ -13,7 +13,7 @@
 #include <QTreeWidget>
 #include <QtTest>
 
-#include "app/version.h"
+#include "mainwindow/version.h"
 #include "filelist/filerow.h"
 #include "filelist/optionrules.h"
 #include "filelist/outputnaming.h"

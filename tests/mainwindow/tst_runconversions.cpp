@@ -29,7 +29,7 @@
 #include <QTreeWidget>
 #include <QtTest>
 
-#include "app/version.h"
+#include "mainwindow/version.h"
 #include "conversion/editorsession.h"
 #include "conversion/transcoderjob.h"
 #include "filelist/filerow.h"

@@ -24,12 +24,15 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QSet>
+#include <QStackedWidget>
+#include <QTabBar>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QTreeWidget>
 
-#include "app/focusmark.h"
-#include "app/version.h"
+#include "widgets/focusmark.h"
+#include "mainwindow/version.h"
 #include "filelist/outputnaming.h"
 #include "filelist/statuscell.h"
 #include "folders/outputpaths.h"
@@ -79,6 +82,8 @@ private Q_SLOTS:
     void screenReaderNamesEveryControl();
     void dialogsAreTheWindowsOwn();
     void dialogsMarkTheirFocus();
+    void tabReachesEveryControlOfEveryDialog();
+    void everyButtonHasAKey();
     void linksOpenTheHomePage();
     void foldersOpenThroughTheDesktop();
     void aboutBox();
@@ -428,10 +433,13 @@ void tst_WindowChrome::screenReaderNamesEveryControl() {
         found.value(window->findChild<QCheckBox *>(QStringLiteral("checkAll")));
     QVERIFY(checkAll);
     QVERIFY(checkAll->state().checkable);
-    // A list box is named by its label, its entry is its value.
+    // A list box is named by its entry, as a reader takes it; a label says
+    // what it is.
     QAccessibleInterface *device = found.value(ui()->ProfileDevice);
-    QCOMPARE(device->text(QAccessible::Name), QStringLiteral("Device"));
-    QCOMPARE(device->text(QAccessible::Value), ui()->ProfileDevice->currentText());
+    QCOMPARE(device->text(QAccessible::Name), ui()->ProfileDevice->currentText());
+    const auto labels = device->relations(QAccessible::Label);
+    QCOMPARE(labels.size(), 1);
+    QCOMPARE(labels.first().first->text(QAccessible::Name), QStringLiteral("Device"));
     QCOMPARE(found.value(ui()->PathLine)->text(QAccessible::Name), QStringLiteral("Destination:"));
     // The volume in percent, not in the sound's 0..128.
     ui()->volumeHSlider->setValue(64);
@@ -545,6 +553,113 @@ void tst_WindowChrome::dialogsMarkTheirFocus() {
     QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
     // Settings opens on its device list.
     QVERIFY(listOpened);
+}
+
+namespace {
+
+// Whether `widget` is shown when the page of a tab widget that holds it is:
+// pages the user has not chosen count as shown.
+bool shownOnItsPage(const QWidget *widget, const QDialog *dialog) {
+    for (const QWidget *up = widget; up && up != dialog; up = up->parentWidget()) {
+        if (qobject_cast<const QStackedWidget *>(up->parentWidget()))
+            return widget->isVisibleTo(up) && up->parentWidget()->isVisibleTo(dialog);
+    }
+    return widget->isVisibleTo(dialog);
+}
+
+} // namespace
+
+// Tab reaches every control of every dialog, and goes round them with the
+// title strip's close button last; Right on a page bar shows the next page,
+// once Tab has gone round the page on show.
+void tst_WindowChrome::tabReachesEveryControlOfEveryDialog() {
+    window->show();
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    const QStringList problems = checkEachDialog([](QDialog *dialog) {
+        QStringList wanted;
+        for (const QWidget *control : dialog->findChildren<QWidget *>()) {
+            if ((control->focusPolicy() & Qt::TabFocus) && !control->focusProxy() &&
+                control->isEnabled() && shownOnItsPage(control, dialog))
+                wanted << control->objectName();
+        }
+        QWidget *first = dialog->focusWidget();
+        if (!first)
+            return QStringLiteral("nothing has the focus");
+        QStringList reached;
+        QSet<QTabBar *> roundsDone;
+        // Round every page, and once more.
+        constexpr int kRounds = 3;
+        for (int step = 0; step < kRounds * (wanted.size() + 1); ++step) {
+            QWidget *focused = dialog->focusWidget();
+            if (!reached.contains(focused->objectName()))
+                reached << focused->objectName();
+            auto *pages = qobject_cast<QTabBar *>(focused);
+            if (pages && roundsDone.contains(pages) && pages->currentIndex() + 1 < pages->count())
+                QTest::keyClick(pages, Qt::Key_Right);
+            else if (pages)
+                roundsDone.insert(pages);
+            QTest::keyClick(focused, Qt::Key_Tab);
+            if (focused->objectName() == QLatin1String("closeButton") &&
+                dialog->focusWidget() != first)
+                return QStringLiteral("%1 after the close button")
+                    .arg(dialog->focusWidget()->objectName());
+        }
+        QStringList missed;
+        for (const QString &name : wanted) {
+            if (!reached.contains(name))
+                missed << name;
+        }
+        return missed.isEmpty()
+                   ? QString()
+                   : QStringLiteral("never reached: ") + missed.join(QLatin1String(", "));
+    });
+    QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
+}
+
+// Every button of the window has a key of its own, which a screen reader
+// says with its name, and the key presses it. The title strip's minimise and
+// close keep the desktop's own keys.
+void tst_WindowChrome::everyButtonHasAKey() {
+    auto *row = new QTreeWidgetItem;
+    row->setFlags(Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
+    row->setCheckState(FileRow::CheckColumn, Qt::Checked);
+    ui()->treeWidget->addTopLevelItem(row);
+    window->checkTimer();
+    window->show();
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+
+    QHash<QString, QString> buttonOfKey;
+    QStringList problems;
+    for (const QAbstractButton *button : window->findChildren<QAbstractButton *>()) {
+        const QString name = button->objectName();
+        if (button->window() != window || !button->isVisibleTo(window) ||
+            name == QLatin1String("minimaziAll") || name == QLatin1String("closeAll"))
+            continue;
+        QAccessibleActionInterface *actions =
+            QAccessible::queryAccessibleInterface(const_cast<QAbstractButton *>(button))
+                ->actionInterface();
+        const QStringList keys =
+            actions ? actions->keyBindingsForAction(QAccessibleActionInterface::pressAction())
+                    : QStringList();
+        if (keys.isEmpty())
+            problems << name + QStringLiteral(" has no key");
+        else if (buttonOfKey.contains(keys.first()))
+            problems << QStringLiteral("%1 and %2 share %3")
+                            .arg(name, buttonOfKey.value(keys.first()), keys.first());
+        else
+            buttonOfKey.insert(keys.first(), name);
+    }
+    QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
+
+    // The destination's key takes the keyboard to its field; a button's
+    // presses the button.
+    QTest::keyClick(window, Qt::Key_D, Qt::AltModifier);
+    QCOMPARE(QApplication::focusWidget(), ui()->PathLine);
+    QSignalSpy muted(ui()->MuteButton, &QAbstractButton::clicked);
+    QTest::keyClick(window, Qt::Key_M, Qt::AltModifier);
+    QTRY_COMPARE(muted.count(), 1);
 }
 
 void tst_WindowChrome::linksOpenTheHomePage()
@@ -776,7 +891,7 @@ void tst_WindowChrome::updateToolArguments()
 {
     window->checkupFun();
     const QStringList arguments = updateToolRun(kProcessTimeoutMs);
-    QCOMPARE(arguments.size(), 8);
+    QCOMPARE(arguments.size(), 12);
     QCOMPARE(arguments.at(0), QStringLiteral("-p1"));
     QCOMPARE(QUrl(arguments.at(1)).path(), QStringLiteral("/update/quillora.php"));
     QCOMPARE(arguments.at(2), QStringLiteral("-p2"));
@@ -787,7 +902,10 @@ void tst_WindowChrome::updateToolArguments()
     }
     QCOMPARE(arguments.at(4), QStringLiteral("-p3"));
     QCOMPARE(arguments.at(5), Platform::handoffDir() + QLatin1Char('/'));
-    QCOMPARE(arguments.mid(6), QStringList({"-v", "2.1.2.367"}));
+    QCOMPARE(arguments.mid(6, 2), QStringList({"-v", "2.1.2.367"}));
+    // Its messages are the window's dialogs, and go with the program.
+    QCOMPARE(arguments.mid(8), QStringList({"--window", QString::number(window->winId()), "--owner",
+                                            QString::number(QCoreApplication::applicationPid())}));
     QVERIFY(QDir(Platform::handoffDir()).exists());
     // A check from the menu leaves the schedule alone.
     QVERIFY(!SettingsFile::contains(SettingsFile::kLastCheck));

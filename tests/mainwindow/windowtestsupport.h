@@ -19,8 +19,8 @@
 #include <QToolButton>
 #include <QUrl>
 
-#include "app/version.h"
 #include "mainwindow/settingsfile.h"
+#include "mainwindow/version.h"
 #include "platform/platform.h"
 #include "../support/testtime.h"
 

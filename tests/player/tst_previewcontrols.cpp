@@ -29,10 +29,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "app/version.h"
 #include "filelist/filerow.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/settingsfile.h"
+#include "mainwindow/version.h"
 #include "platform/platform.h"
 #include "player/playerthreads.h"
 #include "profiles/argumentlist.h"

@@ -23,9 +23,9 @@
 #include <QTreeWidget>
 #include <QtTest>
 
-#include "app/version.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/settingsfile.h"
+#include "mainwindow/version.h"
 #include "platform/platform.h"
 #include "player/playerthreads.h"
 #include "playertestutil.h"

@@ -12,10 +12,10 @@
 
 #include <functional>
 
-#include "app/version.h"
 #include "conversion/rowjobbuilder.h"
 #include "filelist/filerow.h"
 #include "mainwindow/mainwindow.h"
+#include "mainwindow/version.h"
 #include "platform/platform.h"
 #include "settingsdialog/settingdialog.h"
 #include "ui_mainwindow.h"

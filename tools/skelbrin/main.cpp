@@ -4,7 +4,8 @@
 // Started detached by the main window. While it runs a progress window offers
 // Cancel, and the outcome is shown in a message box; without a display (or
 // with --batch) it is printed instead, and the exit code tells the outcomes
-// apart.
+// apart. Given the window and process that asked (--window, --owner), its
+// windows are that window's dialogs, and go when the program ends.
 
 #include <cstdio>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include <QCoreApplication>
 #include <QMessageBox>
 
+#include "ownerwindow.h"
 #include "updatearguments.h"
 #include "updatecheck.h"
 #include "updateprogressdialog.h"
@@ -68,12 +70,14 @@ int exitCodeFor(skelbrin::UpdateCheck::Outcome outcome) {
     return kExitCheckFailed;
 }
 
-void report(bool windows, bool failure, const QString &text) {
-    if (windows) {
-        if (failure)
-            QMessageBox::warning(nullptr, kTitle, text);
-        else
-            QMessageBox::information(nullptr, kTitle, text);
+// owner: the program that asked, when windows are shown.
+void report(skelbrin::OwnerWindow *owner, bool failure, const QString &text) {
+    // A message for a program that has ended is printed: nobody is there.
+    if (owner && !owner->isGone()) {
+        QMessageBox box(failure ? QMessageBox::Warning : QMessageBox::Information, kTitle, text,
+                        QMessageBox::Ok);
+        owner->hold(&box);
+        box.exec();
         return;
     }
     std::FILE *stream = failure ? stderr : stdout;
@@ -94,8 +98,14 @@ int main(int argc, char *argv[]) {
 
     skelbrin::UpdateArguments arguments;
     QString error;
-    if (!skelbrin::parseUpdateArguments(QCoreApplication::arguments().mid(1), &arguments, &error)) {
-        report(windows, true, error + "\n" + skelbrin::usageText());
+    const bool parsed =
+        skelbrin::parseUpdateArguments(QCoreApplication::arguments().mid(1), &arguments, &error);
+    std::unique_ptr<skelbrin::OwnerWindow> owner;
+    if (windows)
+        owner =
+            std::make_unique<skelbrin::OwnerWindow>(WId(arguments.ownerWindow), arguments.ownerPid);
+    if (!parsed) {
+        report(owner.get(), true, error + "\n" + skelbrin::usageText());
         return kExitUsage;
     }
 
@@ -103,8 +113,10 @@ int main(int argc, char *argv[]) {
     QObject::connect(&check, &skelbrin::UpdateCheck::finished, app.get(), &QCoreApplication::quit,
                      Qt::QueuedConnection);
     std::unique_ptr<skelbrin::UpdateProgressDialog> progress;
-    if (windows)
+    if (windows) {
         progress = std::make_unique<skelbrin::UpdateProgressDialog>(&check);
+        owner->hold(progress.get());
+    }
     check.start();
     app->exec();
     progress.reset();
@@ -116,6 +128,6 @@ int main(int argc, char *argv[]) {
         return kExitCanceled;
     const bool failure = outcome != Outcome::UpToDate && outcome != Outcome::Downloaded &&
                          outcome != Outcome::Canceled;
-    report(windows, failure, check.message());
+    report(owner.get(), failure, check.message());
     return exitCodeFor(outcome);
 }

@@ -10,6 +10,8 @@ namespace {
 
 const QString kBatchSwitch = "--batch";
 const QString kTimeLimitOption = "--time-limit";
+const QString kWindowOption = "--window";
+const QString kOwnerOption = "--owner";
 
 bool isWebAddress(const QUrl &url) {
     return url.isValid() && !url.host().isEmpty() &&
@@ -20,7 +22,8 @@ bool isWebAddress(const QUrl &url) {
 
 QString usageText() {
     return QString("usage: skelbrin -p1 CHECK-ADDRESS -p2 INSTALLER-ADDRESS -p3 HAND-OFF-FOLDER -v "
-                   "VERSION [--batch] [--time-limit SECONDS (default %1)]")
+                   "VERSION [--batch] [--time-limit SECONDS (default %1)] [--window ID] "
+                   "[--owner PID]")
         .arg(kDefaultTimeLimitSeconds);
 }
 
@@ -38,7 +41,8 @@ bool parseUpdateArguments(const QStringList &arguments, UpdateArguments *out, QS
             continue;
         }
         const bool known = word == "-p1" || word == "-p2" || word == "-p3" || word == "-v" ||
-                           word == kTimeLimitOption;
+                           word == kTimeLimitOption || word == kWindowOption ||
+                           word == kOwnerOption;
         if (!known) {
             *error = QString("Unknown argument \"%1\".").arg(word);
             return false;
@@ -55,6 +59,17 @@ bool parseUpdateArguments(const QStringList &arguments, UpdateArguments *out, QS
         } else if (word == "-p3") {
             parsed.handOffFolder = value;
             haveFolder = true;
+        } else if (word == kWindowOption || word == kOwnerOption) {
+            bool number = false;
+            const qint64 id = value.toLongLong(&number);
+            if (!number || id <= 0) {
+                *error = QString("\"%1\" needs a number.").arg(word);
+                return false;
+            }
+            if (word == kWindowOption)
+                parsed.ownerWindow = quint64(id);
+            else
+                parsed.ownerPid = id;
         } else if (word == kTimeLimitOption) {
             bool number = false;
             parsed.timeLimitSeconds = value.toInt(&number);

@@ -19,12 +19,16 @@ struct UpdateArguments {
     bool batch = false;
     // The check and the download together give up after this long.
     int timeLimitSeconds = kDefaultTimeLimitSeconds;
+    // The program's window that asked, and its process: 0 when not given.
+    quint64 ownerWindow = 0;
+    qint64 ownerPid = 0;
 };
 
 // Reads "-p1" check address, "-p2" installer address, "-p3" hand-off folder
 // and "-v" version (the main window passes them in this order), and the
-// optional "--batch" and "--time-limit SECONDS". On failure `error` says what
-// is wrong.
+// optional "--batch", "--time-limit SECONDS", "--window ID" (the program's
+// native window) and "--owner PID" (its process). On failure `error` says
+// what is wrong.
 bool parseUpdateArguments(const QStringList &arguments, UpdateArguments *out, QString *error);
 
 QString usageText();

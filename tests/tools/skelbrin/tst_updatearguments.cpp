@@ -18,15 +18,17 @@ private slots:
 void TestUpdateArguments::theMainWindowsCommandLine() {
     UpdateArguments parsed;
     QString error;
-    QVERIFY(
-        skelbrin::parseUpdateArguments({"-p1", "http://updates.example.com/update/quillora.php",
-                                        "-p2", "http://updates.example.com/download/Quillora.exe",
-                                        "-p3", "/tmp/hand off/", "-v", "2.1.2.367"},
-                                       &parsed, &error));
+    QVERIFY(skelbrin::parseUpdateArguments(
+        {"-p1", "http://updates.example.com/update/quillora.php", "-p2",
+         "http://updates.example.com/download/Quillora.exe", "-p3", "/tmp/hand off/", "-v",
+         "2.1.2.367", "--window", "54525955", "--owner", "4242"},
+        &parsed, &error));
     QCOMPARE(parsed.checkUrl.path(), QString("/update/quillora.php"));
     QCOMPARE(parsed.installerUrl.path(), QString("/download/Quillora.exe"));
     QCOMPARE(parsed.handOffFolder, QString("/tmp/hand off"));
     QCOMPARE(parsed.currentVersion, QString("2.1.2.367"));
+    QCOMPARE(parsed.ownerWindow, 54525955u);
+    QCOMPARE(parsed.ownerPid, 4242);
     QVERIFY(!parsed.batch);
 }
 
@@ -64,6 +66,8 @@ void TestUpdateArguments::refused_data() {
     QTest::newRow("no host") << noHost << "(-p2)";
     QTest::newRow("time limit not a number")
         << (good + QStringList{"--time-limit", "soon"}) << "needs a number of seconds";
+    QTest::newRow("owner not a number")
+        << (good + QStringList{"--owner", "me"}) << "\"--owner\" needs a number";
 }
 
 void TestUpdateArguments::refused() {

@@ -1,11 +1,10 @@
 #include "typedoptionguard.h"
 
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
-
-#include "app/version.h"
 
 TypedOptionGuard::TypedOptionGuard(QComboBox *box, Check check)
     : QObject(box), box(box), check(std::move(check)) {
@@ -49,9 +48,10 @@ bool TypedOptionGuard::eventFilter(QObject *watched, QEvent *event) {
 }
 
 void TypedOptionGuard::tell(const QString &message) {
-    // Not modal: the box stays usable while the message is read.
-    auto *box = new QMessageBox(QMessageBox::Warning, QLatin1String(kProductName), message,
-                                QMessageBox::Ok, this->box->window());
+    // Not modal: the box stays usable while the message is read. Titled
+    // with the program's name, as the program's start gives it.
+    auto *box = new QMessageBox(QMessageBox::Warning, QGuiApplication::applicationDisplayName(),
+                                message, QMessageBox::Ok, this->box->window());
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();
 }

@@ -1,6 +1,6 @@
 #include <QtTest>
 
-#include "app/windowdrag.h"
+#include "widgets/windowdrag.h"
 
 // Where a press and the pointer let our frameless windows move.
 class tst_WindowDrag : public QObject

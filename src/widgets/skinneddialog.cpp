@@ -2,11 +2,11 @@
 
 #include <QMouseEvent>
 
-#include "app/accessiblecontrols.h"
-#include "app/comboenterkey.h"
-#include "app/focusmark.h"
-#include "app/skin.h"
-#include "app/windowdrag.h"
+#include "widgets/accessiblecontrols.h"
+#include "widgets/comboenterkey.h"
+#include "widgets/focusmark.h"
+#include "widgets/skin.h"
+#include "widgets/windowdrag.h"
 
 namespace {
 
