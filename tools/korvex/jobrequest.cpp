@@ -2,6 +2,8 @@
 
 #include <QHash>
 
+#include "profiles/deviceprofile.h"
+
 namespace {
 
 enum class Option {
@@ -71,6 +73,24 @@ bool readCrop(const QString &value, int *target) {
     if (!ok)
         return false;
     *target = n < 0 ? 0 : n;
+    return true;
+}
+
+// The profile option stands ahead of the main program's list, never inside
+// it: the list itself stays as the row holds it.
+bool takeDeviceProfile(const QStringList &arguments, JobRequest *request, QString *error) {
+    if (arguments.value(0) != DeviceProfile::kOption)
+        return true;
+    if (arguments.size() < 2) {
+        *error = QStringLiteral("missing value for option '%1'").arg(DeviceProfile::kOption);
+        return false;
+    }
+    request->deviceProfile = arguments.at(1);
+    if (!DeviceProfile::isPlainName(request->deviceProfile)) {
+        *error = QStringLiteral("'%1' is not the name of a file of the profile folder (%2)")
+                     .arg(request->deviceProfile, DeviceProfile::kOption);
+        return false;
+    }
     return true;
 }
 
@@ -151,8 +171,11 @@ bool JobRequest::isProbe(const QStringList &arguments) {
     return arguments.size() == 2 && arguments.at(0) == QLatin1String("-i");
 }
 
-bool JobRequest::parse(const QStringList &arguments, JobRequest *request, QString *error) {
+bool JobRequest::parse(const QStringList &given, JobRequest *request, QString *error) {
     *request = JobRequest();
+    if (!takeDeviceProfile(given, request, error))
+        return false;
+    const QStringList arguments = request->deviceProfile.isEmpty() ? given : given.mid(2);
     if (arguments.size() < 3) {
         *error = QStringLiteral("expected an input after \"-i\" and an output path last");
         return false;
