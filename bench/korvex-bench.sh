@@ -93,8 +93,8 @@ clip="$work/minute.mp4"
     -c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac "$clip"
 
 # The command korvex gives ffmpeg for this job (the translation of the list
-# below: 320x240 at 768K in MP4 is the iPod's, Baseline at level 1.3), run
-# directly.
+# below, which names the iPod's profile as the main program does: Baseline at
+# level 1.3), run directly.
 bare() {
     "$ffmpeg" -hide_banner -nostdin -loglevel level+info -stats -i "file:$clip" -map 0:0 \
         -vf scale=320:240 -map 0:1 -c:v libx264 -preset veryfast -profile:v baseline -b:v 768000 \
@@ -102,8 +102,9 @@ bare() {
         -c:a aac -b:a 128000 -ar 44100 -ac 2 -f mp4 -y "file:$work/bare.mp4"
 }
 through_korvex() {
-    "${1:-$korvex}" -i "$clip" -y -s 320x240 -b 768K -r 25 -vcodec libx264 -fpre x264/libx264-veryfast.ffpreset \
-        -threads 0 -acodec libfaac -ar 44100 -ab 128K -ac 2 "$work/korvex.mp4"
+    "${1:-$korvex}" -device_profile ipod_h264.format.xml -i "$clip" -y -s 320x240 -b 768K -r 25 \
+        -vcodec libx264 -fpre x264/libx264-veryfast.ffpreset -threads 0 -acodec libfaac -ar 44100 \
+        -ab 128K -ac 2 "$work/korvex.mp4"
 }
 
 echo
@@ -146,9 +147,9 @@ second="$work/second.mp4"
 # Each round a new output name ($i counts best_pair's rounds): a name that
 # is taken would send korvex looking for another.
 second_through_korvex() {
-    "${1:-$korvex}" -i "$second" -y -s 320x240 -b 768K -r 25 -vcodec libx264 \
-        -fpre x264/libx264-veryfast.ffpreset -threads 0 -acodec libfaac -ar 44100 -ab 128K \
-        -ac 2 "$work/second-korvex-${i:-0}.mp4"
+    "${1:-$korvex}" -device_profile ipod_h264.format.xml -i "$second" -y -s 320x240 -b 768K \
+        -r 25 -vcodec libx264 -fpre x264/libx264-veryfast.ffpreset -threads 0 -acodec libfaac \
+        -ar 44100 -ab 128K -ac 2 "$work/second-korvex-${i:-0}.mp4"
 }
 second_through_korvex "$timed_korvex" >/dev/null 2>&1
 sed '$d' "$KORVEX_BENCH_TIMES.args" > "$work/second.args"

@@ -131,6 +131,11 @@ void checkFfmpegCommand(const FfmpegCommand &command, const QString &sourcePath,
             all);
 }
 
+DeviceLimits handheldDevice() {
+    return DeviceLimits::fromProfile(
+        QByteArrayLiteral("<profile><device h264=\"baseline\" max_frame_rate=\"30\"/></profile>"));
+}
+
 SourceFacts twelveSecondClip() {
     SourceFacts source;
     source.hasVideo = true;

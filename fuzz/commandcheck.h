@@ -15,3 +15,7 @@ void checkFfmpegCommand(const FfmpegCommand &command, const QString &sourcePath,
 // A twelve-second 320x240 clip with stereo sound at 44.1 kHz, as the probe
 // describes it: the source that jobs and scripts are translated against.
 SourceFacts twelveSecondClip();
+
+// A phone's limits as its profile file states them, for jobs that name a
+// profile: korvex reads no installation while it is fuzzed.
+DeviceLimits handheldDevice();

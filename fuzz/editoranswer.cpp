@@ -9,6 +9,7 @@
 #include "filelist/tooltext.h"
 #include "fuzzcheck.h"
 #include "jobrequest.h"
+#include "profiles/deviceprofile.h"
 #include "wrapperscript.h"
 
 namespace {
@@ -92,9 +93,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         JobPreparation::prepare(edit.arguments, edit.effects, before.displayRatio);
     if (!plan.problem.isEmpty())
         return 0;
+    // As the window launches it, behind the name of the row's profile.
+    const QStringList launched =
+        DeviceProfile::launchArguments(QStringLiteral("ipod_h264.format.xml"), plan.arguments);
     JobRequest request;
-    require(JobRequest::parse(plan.arguments, &request, &error), "korvex refuses the edited job",
-            error + QLatin1Char('\n') + plan.arguments.join(' '));
+    require(JobRequest::parse(launched, &request, &error), "korvex refuses the edited job",
+            error + QLatin1Char('\n') + launched.join(' '));
     require(request.output == QStringLiteral("/out/my clip.mp4"), "the job writes elsewhere",
             request.output);
     return 0;

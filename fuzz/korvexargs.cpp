@@ -1,5 +1,6 @@
-// korvex's reading of the argument list the main program sends, and its
-// translation into an ffmpeg command. One argument a line.
+// korvex's reading of the argument list the main program sends, the name of
+// its profile ahead of it or not, and its translation into an ffmpeg command.
+// One argument a line.
 
 #include <QStringList>
 
@@ -7,6 +8,7 @@
 #include "commandcheck.h"
 #include "fuzzcheck.h"
 #include "jobrequest.h"
+#include "profiles/deviceprofile.h"
 
 namespace {
 
@@ -44,9 +46,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     require(!request.input.isEmpty() && !request.output.isEmpty(),
             "a request without input or output");
     require(request.output == arguments.last(), "the output is not the list's last element");
+    require(request.deviceProfile.isEmpty() || DeviceProfile::isPlainName(request.deviceProfile),
+            "a profile outside the profile folder", request.deviceProfile);
 
+    const DeviceLimits device = request.deviceProfile.isEmpty() ? DeviceLimits() : handheldDevice();
     for (const SourceFacts &source : {pictureAndSound(), soundOnly()}) {
         ArgumentTranslator translator(request, source);
+        translator.setDevice(device);
         FfmpegCommand command;
         QString why;
         if (translator.translate(kSource, kTemporary, &command, &why))

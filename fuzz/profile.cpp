@@ -1,5 +1,6 @@
 // The profile loader: one XML profile file, the eight option boxes it fills,
-// and the job a row gets from their current texts.
+// and the job a row gets from their current texts, made for the device that
+// korvex reads from the same file.
 
 #include "argumenttranslator.h"
 #include "commandcheck.h"
@@ -58,8 +59,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             error + QLatin1Char('\n') + arguments.join(QLatin1Char(' ')));
 
     const SourceFacts source = twelveSecondClip();
+    ArgumentTranslator translator(request, source);
+    translator.setDevice(DeviceLimits::fromProfile(fuzzBytes(data, size)));
     FfmpegCommand command;
-    if (ArgumentTranslator(request, source).translate(kSource, kTemporary, &command, &error))
+    if (translator.translate(kSource, kTemporary, &command, &error))
         checkFfmpegCommand(command, kSource, kTemporary);
     return 0;
 }

@@ -117,16 +117,27 @@ def mpeg4(size, bitrate, rate="Auto"):
     return video("MPEG-4", size, bitrate, rate)
 
 
+def within(size, bitrate, largest):
+    """The size and bitrate, each no larger than the largest ones given."""
+    most_size, most_bitrate = largest
+    if size == "Auto" or any(int(a) > int(b) for a, b in zip(size.split("x"),
+                                                            most_size.split("x"))):
+        size = most_size
+    if bitrate == "Auto" or int(bitrate[:-1]) > int(most_bitrate[:-1]):
+        bitrate = most_bitrate
+    return size, bitrate
+
+
 def alternatives(first, names, mpeg4=None):
     """The default codec first, then the other codecs with its option defaults
-    (MPEG-4 with the size and bitrate in mpeg4, where its device plays less)."""
+    (MPEG-4 within the size and bitrate in mpeg4, where its device plays less)."""
     out = [first]
     for name in names:
         if name == first["name"]:
             continue
         size, bitrate, rate = (lst[2] for lst in first["lists"])
         if name == "MPEG-4" and mpeg4:
-            size, bitrate = mpeg4
+            size, bitrate = within(size, bitrate, mpeg4)
         if name == "H.263":
             size = "176x144" if size not in H263_SIZES else size
         if name in ("MPEG-1", "MPEG-2") and rate == "Auto":
@@ -196,12 +207,25 @@ def audio_only(*codecs):
     return {"video": None, "audio": list(codecs)}
 
 
-# korvex knows the device a job is for by what its profile chose: the
-# container, the picture size and the video bitrate (the job names nothing
-# else of the profile). Profiles for devices that play different streams keep
-# those three apart: the Apple TV's and the Android phones' bitrates differ
-# from those of the PS3 and Windows Phone 7 for that reason, and korvex's
-# table of devices (tools/korvex/devicelimits.cpp) follows these choices.
+def device(kind, profiles):
+    """The profiles, each made for a device of that kind."""
+    for _, profile in profiles.values():
+        profile["device"] = kind
+    return profiles
+
+
+# What a device plays, which korvex holds its files to: the highest H.264
+# profile it decodes and the most pictures a second it shows. The program's
+# loader reads the codec groups only and passes this over.
+# Older iPods, iPhones before the 4, early Android phones, BlackBerry, Gphone
+# and the phones of 3GP: Baseline only.
+BASELINE = {"h264": "baseline", "max_frame_rate": "30"}
+# iPhone 4, iPad, iPad 2, Apple TV, PSP and the Android tablets.
+MAIN = {"h264": "main", "max_frame_rate": "30"}
+# Windows Phone 7 takes High, as ffmpeg writes it.
+HIGH = {"max_frame_rate": "30"}
+DEVICE_ATTRIBUTES = {"h264": {"baseline", "main"}, "max_frame_rate": {"30"}}
+
 # The largest MPEG-4 that Apple's devices play.
 APPLE_MPEG4 = ("640x480", "2500K")
 
@@ -236,20 +260,26 @@ PROFILES = {
     "wma.format.xml": ("WMA", audio_only(audio("Windows Media Audio V8", "44100", "128K"),
                                          audio("Windows Media Audio V7", "44100", "128K"))),
     # iPad
+    **device(MAIN, {
     "ipad_h264.format.xml": ("MP4", mp4_video("1024x768", "1500K", mpeg4=APPLE_MPEG4)),
     "ipad_h264_hd.format.xml": ("MP4", mp4_video("1280x720", "2500K", mpeg4=APPLE_MPEG4)),
     # Apple's devices play MPEG-4 no larger than 640x480, at 2.5 Mbps.
     "ipad_mpeg4.format.xml": ("MP4", mp4_video("640x480", "1500K", main="MPEG-4")),
     "iPad2_ h264_hd.format.xml": ("MP4", mp4_video("1280x720", "3000K", mpeg4=APPLE_MPEG4)),
+    }),
     # iPhone
+    **device(BASELINE, {
     "iphone_h264.format.xml": ("MP4", mp4_video("480x320", "768K")),
     "iphone_h264_tv.format.xml": ("MP4", mp4_video("640x480", "1500K")),
-    "iphone4_h264.format.xml": ("MP4", mp4_video("960x640", "1500K",
-                                                 mpeg4=("640x480", "1500K"))),
-    "iphone4_mpeg4.format.xml": ("MP4", mp4_video("640x480", "1500K", main="MPEG-4")),
     "iphone_mpeg4.format.xml": ("MP4", mp4_video("480x320", "768K", main="MPEG-4")),
     "iphone_mpeg4_tv.format.xml": ("MP4", mp4_video("640x480", "1500K", main="MPEG-4")),
+    }),
+    **device(MAIN, {
+    "iphone4_h264.format.xml": ("MP4", mp4_video("960x640", "1500K", mpeg4=APPLE_MPEG4)),
+    "iphone4_mpeg4.format.xml": ("MP4", mp4_video("640x480", "1500K", main="MPEG-4")),
+    }),
     # iPod
+    **device(BASELINE, {
     "ipod_h264.format.xml": ("MP4", mp4_video("320x240", "768K")),
     "ipod_h264_tv.format.xml": ("MP4", mp4_video("640x480", "1500K")),
     "ipod_mpeg4.format.xml": ("MP4", mp4_video("320x240", "768K", main="MPEG-4")),
@@ -262,10 +292,13 @@ PROFILES = {
     "ipodtouch_mpeg4.format.xml": ("MP4", mp4_video("480x320", "768K", main="MPEG-4")),
     "ipodtouch_mpeg4_tv.format.xml": ("MP4", mp4_video("640x480", "1500K", main="MPEG-4")),
     "ipodtouch_m4v.format.xml": ("M4V", m4v_video("480x320", "768K")),
+    }),
     # Apple TV
+    **device(MAIN, {
     "AppleTV_mpeg4.format.xml": ("MP4", mp4_video("640x480", "2500K", main="MPEG-4")),
-    "AppleTV_h264_hd.format.xml": ("MP4", mp4_video("1280x720", "5000K", mpeg4=APPLE_MPEG4)),
-    "AppleTV_h264_normal.format.xml": ("MP4", mp4_video("720x480", "2500K", mpeg4=APPLE_MPEG4)),
+    "AppleTV_h264_hd.format.xml": ("MP4", mp4_video("1280x720", "4000K", mpeg4=APPLE_MPEG4)),
+    "AppleTV_h264_normal.format.xml": ("MP4", mp4_video("720x480", "2000K", mpeg4=APPLE_MPEG4)),
+    }),
     # HD-Video
     "mov_hd.format.xml": ("MOV", mov_video("1280x720", "4000K")),
     "asf_hd.format.xml": ("ASF", wmv_video("1280x720", "4000K")),
@@ -293,10 +326,12 @@ PROFILES = {
     "Xbox_xvid_normal.format.xml": ("AVI", avi_video("640x480", "1500K", main="Xvid")),
     "Xbox_xvid_hd.format.xml": ("AVI", avi_video("1280x720", "4000K", main="Xvid")),
     # PSP
+    **device(MAIN, {
     "psp_h264_mini.format.xml": ("MP4", mp4_video("320x240", "512K", rate="29.97")),
     "psp_h264_normal.format.xml": ("MP4", mp4_video("480x272", "768K", rate="29.97")),
     "psp_h264_tv.format.xml": ("MP4", mp4_video("720x480", "1500K", rate="29.97")),
     "psp_mpeg4.format.xml": ("MP4", mp4_video("480x272", "768K", main="MPEG-4", rate="29.97")),
+    }),
     # PS3
     "ps3_divx_hd.format.xml": ("AVI", avi_video("1280x720", "4000K")),
     "ps3_divx_normal.format.xml": ("AVI", avi_video("720x480", "2000K")),
@@ -317,6 +352,7 @@ PROFILES = {
         "video": alternatives(video("Motion JPEG", "640x480", "3000K", "20"), ["MPEG-4"]),
         "audio": [pcm("pcm_s16le"), audio("AAC", "44100", "128K")]}),
     # Mobile Phone
+    **device(BASELINE, {
     "BlackBerry 3GP Video - Stereo 3gp.xml": ("3GP", phone_3gp(2, size="320x240", bitrate="384K")),
     "BlackBerry 3GP Video - Mono 3gp.xml": ("3GP", phone_3gp(1, size="320x240", bitrate="384K")),
     "BlackBerry AVI Video avi.xml": ("AVI", avi_video("320x240", "512K")),
@@ -350,7 +386,7 @@ PROFILES = {
     "Samsung MPEG-4 Video mp4.xml": ("MP4", mp4_video("320x240", "512K", main="MPEG-4")),
     "Samsung 3GP Video - Mono 3gp.xml": ("3GP", phone_3gp(1)),
     "Samsung 3GP Video - Stereo 3gp.xml": ("3GP", phone_3gp(2)),
-    "Sony XPERIA X1a MPEG-4 Video.xml": ("MP4", mp4_video("800x480", "1200K", main="MPEG-4")),
+    "Sony XPERIA X1a MPEG-4 Video.xml": ("MP4", mp4_video("800x480", "1000K", main="MPEG-4")),
     "Sony Ericsson 3GP Video - Mono 3gp.xml": ("3GP", phone_3gp(1)),
     "Sony Ericsson 3GP Video - Stereo 3gp.xml": ("3GP", phone_3gp(2)),
     "Sony Ericsson MPEG-4 Video mp4.xml": ("MP4", mp4_video("320x240", "512K", main="MPEG-4")),
@@ -358,27 +394,32 @@ PROFILES = {
     "Android - MPEG Video.xml": ("MP4", mp4_video("480x320", "768K", main="MPEG-4")),
     "Android(320x240) - H.264 Video.xml": ("MP4", mp4_video("320x240", "512K")),
     "Android(480x320) - H.264 Video.xml": ("MP4", mp4_video("480x320", "768K")),
-    "Android(800x480) - H.264 Video.xml": ("MP4", mp4_video("800x480", "1200K")),
+    "Android(800x480) - H.264 Video.xml": ("MP4", mp4_video("800x480", "1000K")),
     "Android(854x480) - H.264 Video.xml": ("MP4", mp4_video("854x480", "1000K")),
     "HTC G2 Magic - MPEG Video.xml": ("MP4", mp4_video("480x320", "768K", main="MPEG-4")),
     "HTC Hero - MPEG Video.xml": ("MP4", mp4_video("480x320", "768K", main="MPEG-4")),
     "HTC Tattoo - MPEG Video.xml": ("MP4", mp4_video("320x240", "512K", main="MPEG-4")),
     "Motorola CLIQ - MPEG Video.xml": ("MP4", mp4_video("480x320", "768K", main="MPEG-4")),
     "Motorola Droid - MPEG Video.xml": ("MP4", mp4_video("854x480", "1000K", main="MPEG-4")),
-    "Nexus One - MPEG Video.xml": ("MP4", mp4_video("800x480", "1200K", main="MPEG-4")),
+    "Nexus One - MPEG Video.xml": ("MP4", mp4_video("800x480", "1000K", main="MPEG-4")),
     "SamSung i7500 - MPEG Video.xml": ("MP4", mp4_video("480x320", "768K", main="MPEG-4")),
+    }),
     # Android Pad
+    **device(MAIN, {
     "Motorola Xoom - H.264 Video.xml": ("MP4", mp4_video("1280x800", "2500K",
                                                          mpeg4=("1280x720", "2500K"))),
     # MPEG-4's Simple Profile holds no picture larger than 1280x720.
     "Motorola Xoom - MPEG Video.xml": ("MP4", mp4_video("1280x720", "2500K", main="MPEG-4")),
     "Samsung P1000 - H.264 Video.xml": ("MP4", mp4_video("1024x600", "1500K")),
     "Samsung P1000 - MPEG Video.xml": ("MP4", mp4_video("1024x600", "1500K", main="MPEG-4")),
+    }),
     # Windows Phone. The "WMV" profile writes an MP4 file (its label), which
     # cannot hold Windows Media video: it offers the MPEG-4 codecs instead.
+    **device(HIGH, {
     "Windows Phone 7 - H.264 Video.xml": ("MP4", mp4_video("800x480", "1000K")),
     "Windows Phone 7 - MPEG Video.xml": ("MP4", mp4_video("800x480", "1000K", main="MPEG-4")),
     "Windows Phone 7 - WMV Video.xml": ("MP4", mp4_video("800x480", "1000K", main="MPEG-4")),
+    }),
 }
 
 
@@ -432,6 +473,11 @@ def check(file_name, label, profile):
     if (profile["video"] is None) != (label in ("AAC", "AC3", "AIFF", "AMR", "AU", "FLAC", "M4A",
                                                   "MP2", "MP3", "WAV", "WMA")):
         raise SystemExit(f"{file_name}: audio-only shape does not match {label}")
+    kind = profile.get("device", {})
+    if kind and profile["video"] is None:
+        raise SystemExit(f"{file_name}: a device for sound alone")
+    if any(value not in DEVICE_ATTRIBUTES.get(key, ()) for key, value in kind.items()):
+        raise SystemExit(f"{file_name}: a device korvex cannot read: {kind}")
 
 
 # ----------------------------------------------------------------- XML output
@@ -457,8 +503,16 @@ def group_element(tag, codecs):
     return lines
 
 
+def device_element(kind):
+    if not kind:
+        return []
+    attributes = " ".join(f"{key}={quoteattr(value)}" for key, value in kind.items())
+    return [f"  <device {attributes}/>"]
+
+
 def document(profile):
     lines = ['<?xml version="1.0" encoding="UTF-8"?>', "<profile>"]
+    lines += device_element(profile.get("device"))
     lines += group_element("vcodec", profile["video"])
     lines += group_element("acodec", profile["audio"])
     lines.append("</profile>")

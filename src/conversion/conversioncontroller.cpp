@@ -20,6 +20,8 @@
 #include "platform/filecalls.h"
 #include "platform/platform.h"
 #include "profiles/argumentlist.h"
+#include "profiles/deviceprofile.h"
+#include "profiles/profilecatalogue.h"
 #include "profiles/profileloader.h"
 
 namespace {
@@ -464,9 +466,10 @@ void ConversionController::runJob(int rowIndex, const QString &takenOutput,
     // Without its profile the row's options are not what any profile gives:
     // the job would make a file the user never asked for.
     const SettingsIndexList indexes = FileRow::settingsIndexes(row);
-    const QString unreadable = ProfileLoader::unreadableFile(
-        Platform::installDir(), indexes.value(FileRow::DeviceIndex, QStringLiteral("-1")).toInt(),
-        indexes.value(FileRow::ProfileIndex, QStringLiteral("-1")).toInt());
+    const int category = indexes.value(FileRow::DeviceIndex, QStringLiteral("-1")).toInt();
+    const int detail = indexes.value(FileRow::ProfileIndex, QStringLiteral("-1")).toInt();
+    const QString unreadable =
+        ProfileLoader::unreadableFile(Platform::installDir(), category, detail);
     if (!unreadable.isEmpty())
         plan.problem = ProfileLoader::unreadableMessage(unreadable);
     if (!plan.problem.isEmpty()) {
@@ -477,9 +480,14 @@ void ConversionController::runJob(int rowIndex, const QString &takenOutput,
         m_jobTimer.start(0);
         return;
     }
-    for (const QString &argument : plan.arguments)
+    // The transcoder holds the job to the limits of the profile's device
+    // however the user changed its options.
+    const std::optional<ProfileEntry> entry = ProfileCatalogue::entry(category, detail);
+    const QStringList launch =
+        DeviceProfile::launchArguments(entry ? entry->fileName : QString(), plan.arguments);
+    for (const QString &argument : launch)
         Q_EMIT logged(argument);
-    m_job.start(Platform::toolPath(kTranscoderName), plan.arguments);
+    m_job.start(Platform::toolPath(kTranscoderName), launch);
 }
 
 void ConversionController::transcoderFinished(int exitCode, QProcess::ExitStatus status) {

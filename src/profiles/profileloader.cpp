@@ -5,6 +5,7 @@
 #include <QDomElement>
 #include <QFile>
 
+#include "profiles/deviceprofile.h"
 #include "profiles/profilecatalogue.h"
 
 namespace {
@@ -48,9 +49,7 @@ QString ProfileLoader::profileFolder(const QString &installDir) {
 }
 
 QString ProfileLoader::profilePath(const QString &installDir, const QString &fileName) {
-    if (fileName.isEmpty() || fileName.contains(QLatin1Char('/')) ||
-        fileName.contains(QLatin1Char('\\')) || fileName == QLatin1String("..") ||
-        fileName == QLatin1String("."))
+    if (!DeviceProfile::isPlainName(fileName))
         return QString();
     return profileFolder(installDir) + QLatin1Char('/') + fileName;
 }

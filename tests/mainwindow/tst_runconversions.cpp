@@ -70,6 +70,7 @@ private Q_SLOTS:
     void sourceThatChangedIsProbedAgain();
     void transcoderThatCannotStart();
     void unreadableProfileConvertsNothing();
+    void deviceRowKeepsItsDevice();
     void stopEndsTheRunningJob();
     void rowUncheckedDuringTheRunIsSkipped();
     void killedTranscoderLeavesNoPartFile();
@@ -106,6 +107,7 @@ private:
     struct Facts {
         double seconds = 0.0;
         QString videoCodec;
+        QString videoProfile;
         QString audioCodec;
         int width = 0;
         int height = 0;
@@ -150,6 +152,7 @@ constexpr int kMp4 = 2;     // MP4, H.264
 constexpr int kMpeg2 = 7;   // MPEG-2 in a program stream
 constexpr int kMp3 = 108;   // General Audio, MP3
 constexpr int kWmvHd = 608; // WMV HD
+constexpr int kIpod = 400;  // iPod, H.264 at 320x240
 constexpr int kXvid = 711;  // Xbox Xvid, 640x480
 
 const QString kSample =
@@ -366,8 +369,8 @@ tst_RunConversions::Facts tst_RunConversions::facts(const QString &path) {
     QProcess probe;
     probe.start(MediaPrograms::ffprobe(),
                 {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
-                 QStringLiteral("format=duration:stream=codec_type,codec_name,width,height,"
-                                "display_aspect_ratio"),
+                 QStringLiteral("format=duration:stream=codec_type,codec_name,profile,width,"
+                                "height,display_aspect_ratio"),
                  QStringLiteral("-of"), QStringLiteral("json"), QStringLiteral("file:") + path});
     Facts result;
     if (!probe.waitForFinished(30000) || probe.exitCode() != 0)
@@ -382,6 +385,7 @@ tst_RunConversions::Facts tst_RunConversions::facts(const QString &path) {
         const QJsonObject stream = value.toObject();
         if (stream.value(QStringLiteral("codec_type")).toString() == QLatin1String("video")) {
             result.videoCodec = stream.value(QStringLiteral("codec_name")).toString();
+            result.videoProfile = stream.value(QStringLiteral("profile")).toString();
             result.width = stream.value(QStringLiteral("width")).toInt();
             result.height = stream.value(QStringLiteral("height")).toInt();
             result.displayRatio = stream.value(QStringLiteral("display_aspect_ratio")).toString();
@@ -645,6 +649,22 @@ void tst_RunConversions::unreadableProfileConvertsNothing() {
     QVERIFY(waitForRunEnd());
     QCOMPARE(statusOf(0), QStringLiteral("error"));
     QVERIFY(!QFile::exists(outputOf(0)));
+}
+
+// The transcoder is told the row's profile: a device's row whose picture the
+// user made larger is still written for that device.
+void tst_RunConversions::deviceRowKeepsItsDevice() {
+    addClip(media(QStringLiteral("av.mp4")), kIpod);
+    const int size = ui()->VSize->findText(QStringLiteral("640x480"));
+    QVERIFY(size >= 0);
+    ui()->VSize->setCurrentIndex(size);
+    window->on_VSize_activated(size);
+    startRun();
+    QVERIFY(waitForRunEnd());
+    QCOMPARE(statusOf(0), QStringLiteral("finished"));
+    const Facts got = facts(outputOf(0));
+    QCOMPARE(got.width, 640);
+    QVERIFY2(got.videoProfile.endsWith(QLatin1String("Baseline")), qPrintable(got.videoProfile));
 }
 
 void tst_RunConversions::stopEndsTheRunningJob() {

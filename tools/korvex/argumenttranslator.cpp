@@ -305,7 +305,11 @@ SourceFacts SourceFacts::from(const Probe::Media &media) {
 }
 
 ArgumentTranslator::ArgumentTranslator(const JobRequest &request, const SourceFacts &source)
-    : m_request(request), m_source(source), m_device(DeviceLimits::forJob(request)) {}
+    : m_request(request), m_source(source) {}
+
+void ArgumentTranslator::setDevice(const DeviceLimits &device) {
+    m_device = device;
+}
 
 void ArgumentTranslator::setScript(const WrapperScript &script,
                                    const QStringList &logoInputOptions) {
@@ -344,6 +348,9 @@ double ArgumentTranslator::parseTime(const QString &text) {
 
 bool ArgumentTranslator::planVideo(const QString &muxer, bool audioOnly, VideoPlan *plan,
                                    FfmpegCommand *command) const {
+    // Said of every job: the installation is not as it was made.
+    if (!m_device.note().isEmpty())
+        command->notes << m_device.note();
     if (!m_source.hasVideo || m_request.noVideo || audioOnly)
         return false;
     const QString wanted = m_request.videoCodec.trimmed();

@@ -89,6 +89,10 @@ public:
     // korvex's own open found it.
     void setScript(const WrapperScript &script, const QStringList &logoInputOptions = {});
 
+    // The job is written for the device its profile states; without one, for
+    // players that take whatever ffmpeg writes.
+    void setDevice(const DeviceLimits &device);
+
     // sourcePath and outputPath are absolute; outputPath is where ffmpeg
     // writes (the temporary file), the request's output names the format.
     bool translate(const QString &sourcePath, const QString &outputPath, FfmpegCommand *command,

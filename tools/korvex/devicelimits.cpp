@@ -6,18 +6,18 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/opt.h>
-#include <libavutil/parseutils.h>
 }
 
-#include "argumenttranslator.h"
+#include <QFile>
+#include <QFileInfo>
+#include <QXmlStreamReader>
+
 #include "encodercaps.h"
 
 namespace {
 
 using H264 = DeviceLimits::H264;
 
-// Phones, players and tablets show at most 30 pictures a second.
-constexpr double kHandheldRate = 30;
 // A rate above the ceiling is written as every n-th picture where that keeps
 // this share of the ceiling (59.94 as 29.97, 50 as 25); motion stays even.
 constexpr double kEvenShare = 0.8;
@@ -32,64 +32,18 @@ constexpr int kMpeg4VbvUnit = 16384;
 // Macroblocks are 16 pixels square.
 constexpr int kMacroblock = 16;
 
-struct Device {
-    H264 h264;
-    double maxFrameRate;
-};
+// What a device profile's file states of its device, in an element of the
+// profile's own beside its codec groups.
+const QString kDeviceElement = QStringLiteral("device");
+const QString kH264Attribute = QStringLiteral("h264");
+const QString kRateAttribute = QStringLiteral("max_frame_rate");
 
-// Older iPods and iPhones, early Android phones, BlackBerry, Gphone and the
-// phones of 3GP: Baseline only.
-constexpr Device kBaselineHandheld{H264::Baseline, kHandheldRate};
-// iPhone 4, iPad, iPad 2, Apple TV, PSP and the Android tablets: Main.
-constexpr Device kMainHandheld{H264::Main, kHandheldRate};
-// Windows Phone 7 takes High.
-constexpr Device kHighHandheld{H264::Any, kHandheldRate};
-
-// What the profiles of each device choose. 0 matches any size or bitrate.
-// Where two devices' profiles choose the same, the job is written for the
-// one that takes less.
-struct Choice {
-    const char *muxer;
-    int width;
-    int height;
-    int kbps;
-    Device device;
-};
-
-const Choice kChoices[] = {
-    // iPod; the phones' MPEG-4 (LG, Motorola, Samsung, Sony Ericsson, HTC
-    // Tattoo); Android(320x240) and, sharing its choice, the first PSP
-    // profile, whose Main decoder takes Baseline.
-    {"mp4", 320, 240, 768, kBaselineHandheld},
-    {"mp4", 320, 240, 512, kBaselineHandheld},
-    {"mp4", 376, 240, 768, kBaselineHandheld}, // iPod nano
-    // iPhone, iPod touch, BlackBerry Bold, Gphone, Palm Pre, the Android
-    // phones of 480x320.
-    {"mp4", 480, 320, 768, kBaselineHandheld},
-    {"mp4", 480, 360, 768, kBaselineHandheld}, // BlackBerry Storm
-    // iPhone, iPod and iPod touch for TV; MPEG-4 for iPad and iPhone 4.
-    {"mp4", 640, 480, 1500, kBaselineHandheld},
-    {"mp4", 800, 480, 1200, kBaselineHandheld}, // Android, Nexus One, XPERIA
-    {"mp4", 854, 480, 1000, kBaselineHandheld}, // Android, Motorola Droid
-    {"mp4", 800, 480, 1000, kHighHandheld},     // Windows Phone 7
-    {"mp4", 480, 272, 768, kMainHandheld},      // PSP
-    {"mp4", 720, 480, 1500, kMainHandheld},     // PSP for TV
-    {"mp4", 640, 480, 2500, kMainHandheld},     // Apple TV; the MPEG-4 of Apple's H.264 profiles
-    {"mp4", 720, 480, 2500, kMainHandheld},     // Apple TV
-    {"mp4", 1280, 720, 5000, kMainHandheld},    // Apple TV
-    {"mp4", 960, 640, 1500, kMainHandheld},     // iPhone 4
-    {"mp4", 1024, 768, 1500, kMainHandheld},    // iPad
-    {"mp4", 1280, 720, 2500, kMainHandheld},    // iPad; the Xoom's MPEG-4
-    {"mp4", 1280, 720, 3000, kMainHandheld},    // iPad 2
-    {"mp4", 1024, 600, 1500, kMainHandheld},    // Samsung P1000
-    {"mp4", 1280, 800, 2500, kMainHandheld},    // Motorola Xoom
-    {"avi", 320, 240, 512, kBaselineHandheld},  // BlackBerry
-    // BlackBerry, Gphone and Palm Pre in Windows Media.
-    {"asf", 480, 320, 768, kBaselineHandheld},
-    {"asf", 480, 360, 768, kBaselineHandheld},
-    {"3gp", 0, 0, 0, kBaselineHandheld},
-    {"3g2", 0, 0, 0, kBaselineHandheld},
-};
+// korvex lies in the installation folder, beside the main program and the
+// "profile" folder; the system's link to the running program finds it
+// however korvex was started.
+QString profileFolder() {
+    return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath() + QStringLiteral("/profile");
+}
 
 // H.264's levels (Annex A), Baseline and Main.
 struct H264Level {
@@ -177,27 +131,66 @@ QString bits(qint64 kbits) {
 } // namespace
 
 DeviceLimits DeviceLimits::forJob(const JobRequest &request) {
-    const QString muxer = EncoderCaps::muxerFor(
-        request.output, request.format.trimmed(),
-        EncoderCaps::resolveEncoder(request.videoCodec, EncoderCaps::Kind::Video));
-    int width = 0;
-    int height = 0;
-    const QSize requestedSize =
-        av_parse_video_size(&width, &height, request.size.trimmed().toLatin1().constData()) >= 0
-            ? QSize(width, height)
-            : QSize();
-    const qint64 bitrate = ArgumentTranslator::parseBitrate(request.videoBitrate);
+    if (request.deviceProfile.isEmpty())
+        return DeviceLimits();
+    QFile file(profileFolder() + QLatin1Char('/') + request.deviceProfile);
     DeviceLimits limits;
-    for (const Choice &c : kChoices) {
-        const bool chosen = c.width == 0 || (requestedSize == QSize(c.width, c.height) &&
-                                             bitrate == c.kbps * 1000LL);
-        if (muxer == QLatin1String(c.muxer) && chosen) {
-            limits.m_h264 = c.device.h264;
-            limits.m_maxFrameRate = c.device.maxFrameRate;
-            break;
+    if (file.open(QIODevice::ReadOnly)) {
+        QXmlStreamReader reader(&file);
+        limits = read(reader);
+    } else {
+        limits.m_note = file.errorString();
+    }
+    if (!limits.m_note.isEmpty())
+        limits.m_note = QStringLiteral("profile/%1: %2; the job is not held to its device's limits")
+                            .arg(request.deviceProfile, limits.m_note);
+    return limits;
+}
+
+DeviceLimits DeviceLimits::fromProfile(const QByteArray &xml) {
+    QXmlStreamReader reader(xml);
+    return read(reader);
+}
+
+DeviceLimits DeviceLimits::read(QXmlStreamReader &reader) {
+    DeviceLimits limits;
+    if (reader.readNextStartElement()) {
+        while (reader.readNextStartElement()) {
+            if (reader.name() == kDeviceElement) {
+                limits.take(reader.attributes());
+                break;
+            }
+            reader.skipCurrentElement();
         }
     }
+    if (limits.m_note.isEmpty() && reader.hasError())
+        limits.m_note = reader.errorString();
+    // A device read in part counts as none, as the note then says.
+    if (!limits.m_note.isEmpty()) {
+        DeviceLimits none;
+        none.m_note = limits.m_note;
+        return none;
+    }
     return limits;
+}
+
+void DeviceLimits::take(const QXmlStreamAttributes &attributes) {
+    const QStringView h264 = attributes.value(kH264Attribute);
+    if (h264 == u"baseline")
+        m_h264 = H264::Baseline;
+    else if (h264 == u"main")
+        m_h264 = H264::Main;
+    else if (attributes.hasAttribute(kH264Attribute))
+        m_note = QStringLiteral("H.264 profile '%1' not known").arg(h264);
+    if (!attributes.hasAttribute(kRateAttribute))
+        return;
+    bool ok = false;
+    const double rate = attributes.value(kRateAttribute).toDouble(&ok);
+    if (ok && std::isfinite(rate) && rate > 0)
+        m_maxFrameRate = rate;
+    else
+        m_note =
+            QStringLiteral("frame rate '%1' not understood").arg(attributes.value(kRateAttribute));
 }
 
 QString DeviceLimits::h264Profile(const QString &asked) const {

@@ -4,25 +4,39 @@ extern "C" {
 #include <libavutil/rational.h>
 }
 
+#include <QByteArray>
 #include <QSize>
 #include <QString>
 #include <QStringList>
 
 #include "jobrequest.h"
 
+class QXmlStreamAttributes;
+class QXmlStreamReader;
+
 // What the player a job is written for takes, and the encoder options that
-// keep the stream within it. The main program names no device: a job carries
-// only its profile's choices, so a device is known by the container, the
-// picture size and the bitrate that its profiles choose. Outside those, a
-// job is written for players that take whatever ffmpeg writes; the level a
-// stream states is the one its picture needs in every job, as strict
-// decoders refuse a stream above the level they take.
+// keep the stream within it. A device profile's file states its device in an
+// element that the main program's loader passes over, e.g.
+//   <device h264="baseline" max_frame_rate="30"/>
+// (the highest H.264 profile the device decodes, and the most pictures a
+// second it shows), and the main program names the job's profile file.
+// A job of no profile, or of one that states no device, is written for
+// players that take whatever ffmpeg writes. The level a stream states is the
+// one its picture needs in every job, as strict decoders refuse a stream
+// above the level they take.
 class DeviceLimits {
 public:
     enum class H264 { Any, Baseline, Main };
 
-    // The device of a job, by its output's container and its "-s" and "-b".
+    // The device of the profile file the request names, read from the
+    // "profile" folder beside korvex.
     static DeviceLimits forJob(const JobRequest &request);
+    // The device a profile file's text states.
+    static DeviceLimits fromProfile(const QByteArray &xml);
+
+    // Why the named profile's device could not be read, the job then held
+    // to no device's limits; empty when nothing went wrong.
+    QString note() const { return m_note; }
 
     // The H.264 profile to write: the one asked for where the device takes
     // it, else the device's own; empty leaves the encoder's.
@@ -39,9 +53,12 @@ public:
                                qint64 bitrate) const;
 
 private:
+    static DeviceLimits read(QXmlStreamReader &reader);
+    void take(const QXmlStreamAttributes &attributes);
     static QStringList h264Options(QSize picture, double frameRate, qint64 bitrate);
     static QStringList mpeg4Options(QSize picture, double frameRate, qint64 bitrate);
 
     H264 m_h264 = H264::Any;
     double m_maxFrameRate = 0; // 0: no ceiling
+    QString m_note;
 };

@@ -256,8 +256,10 @@ bool Job::prepare(int *exitCode) {
     }
 
     m_temporary = temporaryPath(m_output, getpid());
+    const DeviceLimits device = DeviceLimits::forJob(m_request);
     const auto translate = [&](const SourceFacts &facts) {
         ArgumentTranslator translator(m_request, facts);
+        translator.setDevice(device);
         if (usesScript)
             translator.setScript(script, logoInputOptions);
         return translator.translate(m_source, m_temporary, &m_command, &error);

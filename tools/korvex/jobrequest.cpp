@@ -2,6 +2,8 @@
 
 #include <QHash>
 
+#include "profiles/deviceprofile.h"
+
 namespace {
 
 enum class Option {
@@ -74,14 +76,106 @@ bool readCrop(const QString &value, int *target) {
     return true;
 }
 
+// The profile option stands ahead of the main program's list, never inside
+// it: the list itself stays as the row holds it.
+bool takeDeviceProfile(const QStringList &arguments, JobRequest *request, QString *error) {
+    if (arguments.value(0) != DeviceProfile::kOption)
+        return true;
+    if (arguments.size() < 2) {
+        *error = QStringLiteral("missing value for option '%1'").arg(DeviceProfile::kOption);
+        return false;
+    }
+    request->deviceProfile = arguments.at(1);
+    if (!DeviceProfile::isPlainName(request->deviceProfile)) {
+        *error = QStringLiteral("'%1' is not the name of a file of the profile folder (%2)")
+                     .arg(request->deviceProfile, DeviceProfile::kOption);
+        return false;
+    }
+    return true;
+}
+
+// Puts the value of an option other than "-i" into the request; false with
+// a message when it cannot be read.
+bool takeValue(Option option, const QString &word, const QString &value, JobRequest *request,
+               QString *error) {
+    switch (option) {
+    case Option::Input: // parse() takes it, and only once
+        break;
+    case Option::Seek:
+        request->seek = value;
+        break;
+    case Option::Length:
+        request->length = value;
+        break;
+    case Option::CropLeft:
+    case Option::CropTop:
+    case Option::CropRight:
+    case Option::CropBottom: {
+        int *target = option == Option::CropLeft    ? &request->cropLeft
+                      : option == Option::CropTop   ? &request->cropTop
+                      : option == Option::CropRight ? &request->cropRight
+                                                    : &request->cropBottom;
+        if (!readCrop(value, target)) {
+            *error = QStringLiteral("'%1' is not a pixel count for %2").arg(value, word);
+            return false;
+        }
+        break;
+    }
+    case Option::VideoCodec:
+        request->videoCodec = value;
+        break;
+    case Option::PresetFile:
+        request->presetFile = value;
+        break;
+    case Option::PresetName:
+        request->presetName = value;
+        break;
+    case Option::Threads:
+        request->threads = value;
+        break;
+    case Option::Size:
+        request->size = value;
+        break;
+    case Option::VideoBitrate:
+        request->videoBitrate = value;
+        break;
+    case Option::FrameRate:
+        request->frameRate = value;
+        break;
+    case Option::Aspect:
+        request->aspect = value;
+        break;
+    case Option::AudioCodec:
+        request->audioCodecGiven = true;
+        request->audioCodec = value;
+        break;
+    case Option::SampleRate:
+        request->sampleRate = value;
+        break;
+    case Option::AudioBitrate:
+        request->audioBitrate = value;
+        break;
+    case Option::Channels:
+        request->channels = value;
+        break;
+    case Option::Format:
+        request->format = value;
+        break;
+    }
+    return true;
+}
+
 } // namespace
 
 bool JobRequest::isProbe(const QStringList &arguments) {
     return arguments.size() == 2 && arguments.at(0) == QLatin1String("-i");
 }
 
-bool JobRequest::parse(const QStringList &arguments, JobRequest *request, QString *error) {
+bool JobRequest::parse(const QStringList &given, JobRequest *request, QString *error) {
     *request = JobRequest();
+    if (!takeDeviceProfile(given, request, error))
+        return false;
+    const QStringList arguments = request->deviceProfile.isEmpty() ? given : given.mid(2);
     if (arguments.size() < 3) {
         *error = QStringLiteral("expected an input after \"-i\" and an output path last");
         return false;
@@ -118,75 +212,15 @@ bool JobRequest::parse(const QStringList &arguments, JobRequest *request, QStrin
             return false;
         }
         const QString value = valueMissing ? QString() : arguments.at(++i);
-        switch (found.value()) {
-        case Option::Input:
+        if (found.value() == Option::Input) {
             if (haveInput) {
                 *error = QStringLiteral("more than one input");
                 return false;
             }
             haveInput = true;
             request->input = value;
-            break;
-        case Option::Seek:
-            request->seek = value;
-            break;
-        case Option::Length:
-            request->length = value;
-            break;
-        case Option::CropLeft:
-        case Option::CropTop:
-        case Option::CropRight:
-        case Option::CropBottom: {
-            int *target = found.value() == Option::CropLeft    ? &request->cropLeft
-                          : found.value() == Option::CropTop   ? &request->cropTop
-                          : found.value() == Option::CropRight ? &request->cropRight
-                                                               : &request->cropBottom;
-            if (!readCrop(value, target)) {
-                *error = QStringLiteral("'%1' is not a pixel count for %2").arg(value, word);
-                return false;
-            }
-            break;
-        }
-        case Option::VideoCodec:
-            request->videoCodec = value;
-            break;
-        case Option::PresetFile:
-            request->presetFile = value;
-            break;
-        case Option::PresetName:
-            request->presetName = value;
-            break;
-        case Option::Threads:
-            request->threads = value;
-            break;
-        case Option::Size:
-            request->size = value;
-            break;
-        case Option::VideoBitrate:
-            request->videoBitrate = value;
-            break;
-        case Option::FrameRate:
-            request->frameRate = value;
-            break;
-        case Option::Aspect:
-            request->aspect = value;
-            break;
-        case Option::AudioCodec:
-            request->audioCodecGiven = true;
-            request->audioCodec = value;
-            break;
-        case Option::SampleRate:
-            request->sampleRate = value;
-            break;
-        case Option::AudioBitrate:
-            request->audioBitrate = value;
-            break;
-        case Option::Channels:
-            request->channels = value;
-            break;
-        case Option::Format:
-            request->format = value;
-            break;
+        } else if (!takeValue(found.value(), word, value, request, error)) {
+            return false;
         }
     }
     if (!haveInput || request->input.isEmpty()) {

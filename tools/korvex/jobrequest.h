@@ -7,6 +7,11 @@
 // fields, still in the old option vocabulary. Values are kept as written;
 // the translator decides what each means for Debian's ffmpeg.
 struct JobRequest {
+    // The profile file the main program made the job by, named ahead of the
+    // list ("-device_profile"): a bare name in korvex's own "profile" folder.
+    // Empty when none is named.
+    QString deviceProfile;
+
     QString input;
     QString output;
     bool overwrite = false; // "-y"
@@ -37,8 +42,9 @@ struct JobRequest {
     QString channels;     // "-ac"
     QString format;       // "-f"
 
-    // Reads the list; false with a message naming the offending element when
-    // it holds something outside the vocabulary.
+    // Reads the list, which the profile option may lead; false with a
+    // message naming the offending element when it holds something outside
+    // the vocabulary.
     static bool parse(const QStringList &arguments, JobRequest *request, QString *error);
 
     // True for the probe command line: "-i" and a path, nothing else.

@@ -23,7 +23,8 @@ SourceFacts avSource(int width = 320, int height = 240, int rate = 44100, int ch
 }
 
 bool translateList(const QStringList &list, const SourceFacts &source, FfmpegCommand *command,
-                   QString *error = nullptr, const WrapperScript *script = nullptr) {
+                   QString *error = nullptr, const WrapperScript *script = nullptr,
+                   const DeviceLimits &device = DeviceLimits()) {
     JobRequest request;
     QString why;
     if (!JobRequest::parse(list, &request, &why))
@@ -31,6 +32,7 @@ bool translateList(const QStringList &list, const SourceFacts &source, FfmpegCom
     ArgumentTranslator translator(request, source);
     if (script)
         translator.setScript(*script);
+    translator.setDevice(device);
     const bool ok = translator.translate("/src/in.mp4", "/out/.x.part", command, &why);
     if (error)
         *error = why;
@@ -327,41 +329,53 @@ void TestArgumentTranslator::choosesTheProgramStreamForMpeg2() {
 }
 
 void TestArgumentTranslator::holdsThePicturesToTheDevice_data() {
-    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QByteArray>("profile"); // the job's profile file
     QTest::addColumn<double>("sourceRate");
     QTest::addColumn<bool>("uneven");
     QTest::addColumn<QString>("rate");
     QTest::addColumn<QString>("mode");
+    QTest::addColumn<bool>("misstated");
     const QString none("<absent>");
-    const QStringList ipod = words("-s 320x240 -b 768K -vcodec libx264");
-    const QStringList anyPlayer = words("-s 320x240 -b 1200K -vcodec libx264");
+    const QByteArray ipod = "<profile><device h264=\"baseline\" max_frame_rate=\"30\"/>"
+                            "<vcodec default=\"H.264/MPEG-4 AVC\"/></profile>";
+    const QByteArray anyPlayer = "<profile><vcodec default=\"H.264/MPEG-4 AVC\"/></profile>";
+    // A hand-edited file that names an H.264 profile korvex does not know.
+    const QByteArray misstated = "<profile><device h264=\"high\" max_frame_rate=\"30\"/></profile>";
     // clang-format off
-    QTest::newRow("iPod from 59.94")      << ipod      << 59.94 << false << "30000/1001" << none;
-    QTest::newRow("iPod from 50")         << ipod      << 50.0  << false << "25/1"       << none;
-    QTest::newRow("iPod from a phone")    << ipod      << 37.5  << true  << "30/1"       << none;
-    QTest::newRow("iPod from 25")         << ipod      << 25.0  << false << none         << none;
-    QTest::newRow("any player, a phone")  << anyPlayer << 37.5  << true  << none         << "vfr";
-    QTest::newRow("any player from 59.94") << anyPlayer << 59.94 << false << none        << none;
+    QTest::newRow("iPod from 59.94")       << ipod      << 59.94 << false << "30000/1001" << none  << false;
+    QTest::newRow("iPod from 50")          << ipod      << 50.0  << false << "25/1"       << none  << false;
+    QTest::newRow("iPod from a phone")     << ipod      << 37.5  << true  << "30/1"       << none  << false;
+    QTest::newRow("iPod from 25")          << ipod      << 25.0  << false << none         << none  << false;
+    QTest::newRow("any player, a phone")   << anyPlayer << 37.5  << true  << none         << "vfr" << false;
+    QTest::newRow("any player from 59.94") << anyPlayer << 59.94 << false << none         << none  << false;
+    QTest::newRow("misstated device")      << misstated << 59.94 << false << none         << none  << true;
     // clang-format on
 }
 
 // A device profile never writes more pictures a second than its device
 // shows, every n-th where that keeps near its ceiling; any other keeps the
-// source's own pictures, each once.
+// source's own pictures, each once. A device its file misstates is none, and
+// the job says so.
 void TestArgumentTranslator::holdsThePicturesToTheDevice() {
-    QFETCH(QStringList, options);
+    QFETCH(QByteArray, profile);
     QFETCH(double, sourceRate);
     QFETCH(bool, uneven);
     QFETCH(QString, rate);
     QFETCH(QString, mode);
+    QFETCH(bool, misstated);
     SourceFacts source = avSource();
     source.frameRate = sourceRate;
     source.variableRate = uneven;
+    const DeviceLimits device = DeviceLimits::fromProfile(profile);
     FfmpegCommand c;
     QString error;
-    QVERIFY2(translateList(job(options, "/out/a.mp4"), source, &c, &error), qPrintable(error));
+    QVERIFY2(translateList(job(words("-s 640x480 -b 512K -vcodec libx264"), "/out/a.mp4"), source,
+                           &c, &error, nullptr, device),
+             qPrintable(error));
     QCOMPARE(valueAfter(c.arguments, "-r"), rate);
     QCOMPARE(valueAfter(c.arguments, "-fps_mode"), mode);
+    QCOMPARE(!device.note().isEmpty(), misstated);
+    QCOMPARE(c.notes.contains(device.note()), misstated);
 }
 
 void TestArgumentTranslator::readsBitratesAndTimes_data() {

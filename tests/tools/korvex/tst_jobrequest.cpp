@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include "jobrequest.h"
+#include "profiles/deviceprofile.h"
 
 class TestJobRequest : public QObject {
     Q_OBJECT
@@ -9,6 +10,7 @@ private slots:
     void readsTheWholeVocabulary();
     void readsAnEditedAndTrimmedList();
     void emptyCodecGroupLeavesTheNextOption();
+    void readsTheProfileAheadOfTheList();
     void refusesWhatIsNotInTheVocabulary_data();
     void refusesWhatIsNotInTheVocabulary();
     void recognisesTheProbeCommandLine();
@@ -73,6 +75,20 @@ void TestJobRequest::emptyCodecGroupLeavesTheNextOption() {
     QCOMPARE(r.audioCodec, QString("mp2"));
 }
 
+// As the main program launches a row's job: the row's list as it stands,
+// behind the name of its profile.
+void TestJobRequest::readsTheProfileAheadOfTheList() {
+    const QStringList row = {"-i", "/in/a.avi", "-y", "-s", "640x480", "-acodec", "mp2", "/o.mp4"};
+    JobRequest r;
+    QString error;
+    const QStringList launched = DeviceProfile::launchArguments("iPad2_ h264_hd.format.xml", row);
+    QVERIFY2(JobRequest::parse(launched, &r, &error), qPrintable(error));
+    QCOMPARE(r.deviceProfile, QString("iPad2_ h264_hd.format.xml"));
+    QCOMPARE(r.input, QString("/in/a.avi"));
+    QCOMPARE(r.size, QString("640x480"));
+    QCOMPARE(r.output, QString("/o.mp4"));
+}
+
 void TestJobRequest::refusesWhatIsNotInTheVocabulary_data() {
     QTest::addColumn<QStringList>("list");
     QTest::newRow("unknown option") << QStringList{"-i", "a.avi", "-filter_complex", "x", "b.avi"};
@@ -82,6 +98,13 @@ void TestJobRequest::refusesWhatIsNotInTheVocabulary_data() {
     QTest::newRow("crop not a number") << QStringList{"-i", "a.avi", "-cropleft", "x", "b.avi"};
     QTest::newRow("empty output") << QStringList{"-i", "a.avi", "-y", ""};
     QTest::newRow("nothing") << QStringList{};
+    // The profile is a file of the installation's profile folder, named
+    // ahead of the list and nowhere else.
+    QTest::newRow("profile outside its folder")
+        << QStringList{"-device_profile", "../skin.qss", "-i", "a.avi", "b.avi"};
+    QTest::newRow("profile inside the list")
+        << QStringList{"-i", "a.avi", "-device_profile", "x.xml", "b.avi"};
+    QTest::newRow("profile alone") << QStringList{"-device_profile"};
 }
 
 void TestJobRequest::refusesWhatIsNotInTheVocabulary() {

@@ -22,6 +22,7 @@ extern "C" {
 #include "korvextestsupport.h"
 #include "probe.h"
 #include "profilerowinput.h"
+#include "profiles/deviceprofile.h"
 #include "profiles/profilecatalogue.h"
 #include "../../support/mediaprograms.h"
 
@@ -188,7 +189,7 @@ Conversion conversion(const QString &profile, const Clip &clip, const QString &f
         JobPreparation::prepare(row.arguments, row.effects, clip.ratio);
     if (!row.valid || !plan.problem.isEmpty())
         *problem = c.name + ": no job: " + row.error + plan.problem;
-    c.arguments = plan.arguments;
+    c.arguments = DeviceProfile::launchArguments(entry->fileName, plan.arguments);
     return c;
 }
 

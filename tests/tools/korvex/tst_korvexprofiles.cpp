@@ -23,6 +23,7 @@ extern "C" {
 #include "korvextestsupport.h"
 #include "probe.h"
 #include "profilerowinput.h"
+#include "profiles/deviceprofile.h"
 #include "profiles/profilecatalogue.h"
 #include "profiles/profileloader.h"
 #include "../../support/mediaprograms.h"
@@ -66,8 +67,10 @@ struct ProfileJob {
 // every codec but MPEG-4 Visual (Simple Profile), whose own may be smaller.
 // nullptr, an invalid size or 0: no limit.
 struct Device {
-    const char *h264; // the highest H.264 profile: "Baseline" or "Main"
-    int h264Level;    // as level_idc: 31 for 3.1
+    // The highest H.264 profile: "Baseline", "Main", or "High", which its
+    // files keep as ffmpeg writes it.
+    const char *h264;
+    int h264Level; // as level_idc: 31 for 3.1
     QSize largest;
     QSize largestMpeg4;
     double fps;
@@ -88,21 +91,21 @@ const Device kXoom       {"Main",     32, {1280, 800},  {1280, 720}, 30, 20000};
 const Device kGalaxyTab  {"Main",     31, {1280, 720},  {1280, 720}, 30, 14000};
 // Windows Phone 7, the Xbox 360 and the PS3 take High, and MPEG-4 beyond the
 // Simple Profile.
-const Device kWindowsPhone {nullptr,  0,  {800, 480},   {},          30, 0};
-const Device kConsole      {nullptr,  0,  {1920, 1080}, {},          0,  0};
+const Device kWindowsPhone {"High",   0,  {800, 480},   {},          30, 0};
+const Device kConsole      {"High",   0,  {1920, 1080}, {},          0,  0};
 const Device kWii          {nullptr,  0,  {640, 480},   {},          30, 0};
 // clang-format on
 
 // One row per device profile: its device, and the codec its own choice
 // writes, as ffprobe names it.
-struct DeviceProfile {
+struct ProfileDevice {
     int key;
     const Device *device;
     const char *codec;
 };
 
 // clang-format off
-const DeviceProfile kDeviceProfiles[] = {
+const ProfileDevice kDeviceProfiles[] = {
     {200, &kAppleLarge, "h264"}, {201, &kAppleLarge, "h264"}, {202, &kAppleLarge, "mpeg4"},
     {203, &kAppleLarge, "h264"},
     {300, &kIphone, "h264"}, {301, &kIphone, "h264"}, {302, &kAppleLarge, "h264"},
@@ -151,9 +154,9 @@ const DeviceProfile kDeviceProfiles[] = {
 };
 // clang-format on
 
-const DeviceProfile *deviceProfile(int key) {
+const ProfileDevice *deviceProfile(int key) {
     const auto row = std::find_if(std::begin(kDeviceProfiles), std::end(kDeviceProfiles),
-                                  [key](const DeviceProfile &p) { return p.key == key; });
+                                  [key](const ProfileDevice &p) { return p.key == key; });
     return row == std::end(kDeviceProfiles) ? nullptr : row;
 }
 
@@ -229,6 +232,16 @@ bool levelHolds(const Measured &m, int kbps) {
     return stated != end && macroblocks <= stated->macroblocks && kbps <= stated->kbps;
 }
 
+// The H.264 profiles a device's files may hold: up to its highest, or, where
+// it takes High, what ffmpeg writes, as general profiles do.
+QStringList h264Profiles(const QString &highest) {
+    if (highest == "High")
+        return {"High"};
+    if (highest == "Main")
+        return {"Constrained Baseline", "Baseline", "Main"};
+    return {"Constrained Baseline", "Baseline"};
+}
+
 // What of an output goes beyond what its device plays; empty when nothing does.
 QStringList deviceFaults(const ProfileJob &job, const Device &device, const char *codec,
                          const Measured &m) {
@@ -244,13 +257,14 @@ QStringList deviceFaults(const ProfileJob &job, const Device &device, const char
     if (device.kbps > 0 && m.kbps > device.kbps)
         faults << QString("%1 kb/s").arg(m.kbps, 0, 'f', 0);
     const bool h264 = m.codec == "h264" && device.h264;
-    const QStringList profiles = QString(device.h264) == "Main"
-                                     ? QStringList{"Constrained Baseline", "Baseline", "Main"}
-                                     : QStringList{"Constrained Baseline", "Baseline"};
-    if ((h264 && (!profiles.contains(m.profile) || m.level > device.h264Level)) ||
+    const QString highest = device.h264;
+    const QStringList profiles = h264Profiles(highest);
+    const int levelCap = device.h264Level > 0 ? device.h264Level : INT_MAX;
+    if ((h264 && (!profiles.contains(m.profile) || m.level > levelCap)) ||
         (mpeg4 && m.profile != "Simple Profile"))
         faults << QString("%1 level %2").arg(m.profile).arg(m.level);
-    if ((h264 || mpeg4) && !levelHolds(m, job.kbps))
+    // ffmpeg states the level of a High stream itself.
+    if (((h264 && highest != "High") || mpeg4) && !levelHolds(m, job.kbps))
         faults << QString("level %1 for its picture").arg(m.level);
     return faults;
 }
@@ -259,7 +273,7 @@ QStringList deviceFaults(const ProfileJob &job, const Device &device, const char
 // when it is.
 QString pictureFault(const ProfileJob &job, const QByteArray &json) {
     const Measured m = measure(json);
-    const DeviceProfile *row = deviceProfile(job.key);
+    const ProfileDevice *row = deviceProfile(job.key);
     const double ceiling = row ? row->device->fps : 0;
     QStringList faults = row ? deviceFaults(job, *row->device, row->codec, m) : QStringList();
     // "Auto" keeps the source's pictures, each once, up to the device's rate.
@@ -316,6 +330,36 @@ Choice choose(const CodecGroup &group, int codecIndex, bool video) {
     return c;
 }
 
+// The job the window launches for a row of the profile with these boxes;
+// none, and a problem told, where the program builds none.
+std::optional<ProfileJob> launchedJob(const ProfileEntry &entry, RowJobInput input,
+                                      const QString &name, const QString &output,
+                                      QStringList *problems) {
+    input.outputPath = output;
+    const RowJob row = RowJobBuilder::build(input);
+    const JobPreparation::LaunchPlan plan =
+        JobPreparation::prepare(row.arguments, row.effects, "1.333");
+    if (!row.valid || !plan.problem.isEmpty()) {
+        *problems << name + ": the program builds no job: " + row.error + plan.problem;
+        return std::nullopt;
+    }
+    // Nothing the transcoder cannot take: no empty value, no "Auto".
+    for (const QString &argument : row.arguments) {
+        if (argument.isEmpty() || argument == "Auto" || argument == "default")
+            *problems << name + ": '" + argument + "' in " + row.arguments.join(' ');
+    }
+    ProfileJob job;
+    job.name = name;
+    job.output = output;
+    job.arguments = DeviceProfile::launchArguments(entry.fileName, plan.arguments);
+    job.audioOnly = ProfileCatalogue::isAudioOnly(entry.categoryIndex);
+    job.key = entry.key;
+    job.frameRate = input.vframeRate.currentText();
+    const QString bitrate = input.vbitrate.currentText();
+    job.kbps = bitrate.endsWith('K') ? bitrate.chopped(1).toInt() : 0;
+    return job;
+}
+
 // Every profile's new-row job; with everyCodec also one job per further codec
 // entry of each group (the other group at its default).
 QVector<ProfileJob> profileJobs(const QString &folder, const QString &source, bool everyCodec,
@@ -354,38 +398,21 @@ QVector<ProfileJob> profileJobs(const QString &folder, const QString &source, bo
                 input.abitrate = audio.lists[1];
                 input.achannels = audio.lists[2];
             }
-            ProfileJob job;
-            job.name =
+            const QString name =
                 QString("%1 %2 [%3 / %4]")
                     .arg(entry.key)
                     .arg(entry.description, input.vcodec.currentText(), input.acodec.currentText());
-            job.output = QString("%1/%2-%3-%4.%5")
-                             .arg(folder)
-                             .arg(entry.key)
-                             .arg(v)
-                             .arg(a)
-                             .arg(ProfileCatalogue::extension(entry.formatLabel));
-            input.outputPath = job.output;
-            const RowJob row = RowJobBuilder::build(input);
-            const JobPreparation::LaunchPlan plan =
-                JobPreparation::prepare(row.arguments, row.effects, "1.333");
-            if (!row.valid || !plan.problem.isEmpty()) {
-                *problems << job.name + ": the program builds no job: " + row.error + plan.problem;
+            const QString output = QString("%1/%2-%3-%4.%5")
+                                       .arg(folder)
+                                       .arg(entry.key)
+                                       .arg(v)
+                                       .arg(a)
+                                       .arg(ProfileCatalogue::extension(entry.formatLabel));
+            std::optional<ProfileJob> job = launchedJob(entry, input, name, output, problems);
+            if (!job)
                 continue;
-            }
-            // Nothing the transcoder cannot take: no empty value, no "Auto".
-            for (const QString &argument : row.arguments) {
-                if (argument.isEmpty() || argument == "Auto" || argument == "default")
-                    *problems << job.name + ": '" + argument + "' in " + row.arguments.join(' ');
-            }
-            job.arguments = plan.arguments;
-            job.audioOnly = ProfileCatalogue::isAudioOnly(entry.categoryIndex);
-            job.key = entry.key;
-            job.ownCodec = v == videoCodecs.current;
-            job.frameRate = input.vframeRate.currentText();
-            const QString bitrate = input.vbitrate.currentText();
-            job.kbps = bitrate.endsWith('K') ? bitrate.chopped(1).toInt() : 0;
-            jobs.append(job);
+            job->ownCodec = v == videoCodecs.current;
+            jobs.append(*job);
         }
     }
     return jobs;
@@ -574,6 +601,8 @@ class TestKorvexProfiles : public QObject {
 private slots:
     void initTestCase();
     void runsEveryProfilesJob();
+    void keepsTheDeviceOfChangedOptions();
+    void convertsWithoutAMissingProfile();
     void runsTheFirstScript_data();
     void runsTheFirstScript();
     void runsAnEditedScript();
@@ -581,6 +610,8 @@ private slots:
     void keepsEditedSoundInStep();
 
 private:
+    QString phoneClip();
+
     QTemporaryDir m_dir;
 };
 
@@ -591,11 +622,11 @@ void TestKorvexProfiles::initTestCase() {
     av_log_set_level(AV_LOG_ERROR); // reading the results back is no news
 }
 
-void TestKorvexProfiles::runsEveryProfilesJob() {
-    // KORVEX_EVERY_CODEC=1 also tries each further codec a profile offers
-    // (several hundred jobs: for a manual check, too long for every run).
-    const bool everyCodec = qEnvironmentVariableIntValue("KORVEX_EVERY_CODEC") == 1;
+// A clip whose pictures come as a phone records them, made once.
+QString TestKorvexProfiles::phoneClip() {
     const QString clip = m_dir.filePath("profile-clip.mp4");
+    if (QFileInfo::exists(clip))
+        return clip;
     const QString length = QString::number(kProfileClipSeconds);
     QProcess ff;
     // Three pictures in every eight ticks of 10 ms, as a phone records.
@@ -608,7 +639,17 @@ void TestKorvexProfiles::runsEveryProfilesJob() {
                         "-ac", "2", "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p",
                         "-c:a", "aac", clip});
     // clang-format on
-    QVERIFY(ff.waitForFinished(kJobTimeoutMs) && ff.exitCode() == 0);
+    if (!ff.waitForFinished(kJobTimeoutMs) || ff.exitCode() != 0)
+        return QString();
+    return clip;
+}
+
+void TestKorvexProfiles::runsEveryProfilesJob() {
+    // KORVEX_EVERY_CODEC=1 also tries each further codec a profile offers
+    // (several hundred jobs: for a manual check, too long for every run).
+    const bool everyCodec = qEnvironmentVariableIntValue("KORVEX_EVERY_CODEC") == 1;
+    const QString clip = phoneClip();
+    QVERIFY(!clip.isEmpty());
     QVERIFY(Probe::read(clip).firstVideo()->variableRate);
     QStringList problems;
     const QVector<ProfileJob> jobs = profileJobs(m_dir.path(), clip, everyCodec, &problems);
@@ -621,6 +662,48 @@ void TestKorvexProfiles::runsEveryProfilesJob() {
         qWarning().noquote() << failure;
     QVERIFY2(failures.isEmpty(),
              qPrintable(QString("%1 of %2 jobs failed").arg(failures.size()).arg(jobs.size())));
+}
+
+// A size and bitrate the user picks within a device's profile keep the
+// device: Baseline or Main, at the level of the picture chosen.
+void TestKorvexProfiles::keepsTheDeviceOfChangedOptions() {
+    const QString clip = phoneClip();
+    QVERIFY(!clip.isEmpty());
+    const struct {
+        int key;
+        const char *size;
+        const char *bitrate;
+    } changes[] = {{400, "640x480", "512K"}, {200, "1280x720", "2000K"}};
+    QVector<ProfileJob> jobs;
+    QStringList problems;
+    for (const auto &change : changes) {
+        const ProfileEntry entry = *ProfileCatalogue::entry(
+            change.key / ProfileCatalogue::kKeyFactor, change.key % ProfileCatalogue::kKeyFactor);
+        RowJobInput in = newRowInput(entry, clip, m_dir.path());
+        in.vsize.current = int(in.vsize.items.indexOf(change.size));
+        in.vbitrate.current = int(in.vbitrate.items.indexOf(change.bitrate));
+        QVERIFY(in.vsize.current >= 0 && in.vbitrate.current >= 0);
+        const QString name =
+            QString("%1 at %2 and %3").arg(entry.description, change.size, change.bitrate);
+        const QString output = m_dir.filePath(QString("changed-%1.mp4").arg(change.key));
+        if (const std::optional<ProfileJob> job = launchedJob(entry, in, name, output, &problems))
+            jobs << *job;
+    }
+    QVERIFY2(problems.isEmpty(), qPrintable(problems.join('\n')));
+    const QStringList failures = runAll(jobs);
+    QVERIFY2(failures.isEmpty(), qPrintable(failures.join('\n')));
+}
+
+// A profile file gone from a hand-edited installation costs the job its
+// device's limits, not the conversion; the log tells.
+void TestKorvexProfiles::convertsWithoutAMissingProfile() {
+    const QString output = m_dir.filePath("without-profile.mp4");
+    const QStringList row = job(media("av.mp4"), {"-s", "320x240", "-vcodec", "libx264"}, output);
+    const Run run = runKorvex(DeviceProfile::launchArguments("no-such-profile.xml", row));
+    QVERIFY2(run.exitCode == 0, qPrintable(run.text));
+    QVERIFY(QFileInfo(output).size() > 0);
+    QVERIFY2(run.text.contains("korvex: note: profile/no-such-profile.xml: "),
+             qPrintable(run.text));
 }
 
 void TestKorvexProfiles::runsTheFirstScript_data() {

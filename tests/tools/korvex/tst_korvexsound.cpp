@@ -5,6 +5,7 @@
 #include "conversion/jobpreparation.h"
 #include "korvextestsupport.h"
 #include "profilerowinput.h"
+#include "profiles/deviceprofile.h"
 #include "profiles/profilecatalogue.h"
 #include "../../support/mediaprograms.h"
 
@@ -137,7 +138,7 @@ ProfileJob profileJob(const QString &profile, const QString &rate, const QString
     const JobPreparation::LaunchPlan plan =
         JobPreparation::prepare(row.arguments, row.effects, "1.333");
     if (row.valid && plan.problem.isEmpty() && in.asamplerate.current >= 0)
-        job.arguments = plan.arguments;
+        job.arguments = DeviceProfile::launchArguments(entry->fileName, plan.arguments);
     return job;
 }
 
