@@ -7,8 +7,11 @@
 // logo) so that the name always stands for the old file or the whole new
 // one, never for a cut or empty one. The new bytes go into a hidden file of
 // their own beside it (NewFileName), which says whose it is when its writer
-// is ended before the rename; every write, the sync to the disk and the
-// close are checked, and only then is the file linked in under the name.
+// is ended before the rename, written through its descriptor alone; every
+// write, the sync to the disk and the close are checked, and only then is
+// the file linked in under the name, which it gets only while its own name
+// still leads to it (HeldFile): what another user put in its place in a
+// shared folder is never published.
 //
 // Qt's QSaveFile cannot be trusted with this: when the disk fills up while it
 // writes out its buffer, it links in the file it could not write and reports
