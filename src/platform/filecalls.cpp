@@ -121,6 +121,8 @@ Look look(const QString &path) {
     found.size = qint64(status.st_size);
     found.modifiedMs =
         qint64(status.st_mtim.tv_sec) * 1000 + qint64(status.st_mtim.tv_nsec) / 1000000;
+    found.device = quint64(status.st_dev);
+    found.inode = quint64(status.st_ino);
     return found;
 }
 
@@ -235,13 +237,13 @@ Absent firstAbsent(const QString &folder, const QStringList &names, bool resolve
 
 QDataStream &operator<<(QDataStream &out, const Look &look) {
     return out << look.exists << look.isLink << look.isDir << look.isFile << look.size
-               << look.modifiedMs << qint32(look.error);
+               << look.modifiedMs << qint32(look.error) << look.device << look.inode;
 }
 
 QDataStream &operator>>(QDataStream &in, Look &look) {
     qint32 error = 0;
     in >> look.exists >> look.isLink >> look.isDir >> look.isFile >> look.size >> look.modifiedMs >>
-        error;
+        error >> look.device >> look.inode;
     look.error = error;
     return in;
 }
@@ -477,6 +479,13 @@ Look look(const QString &path) {
     Look unanswered;
     unanswered.answered = false;
     return call(requestFor(Op::Look, path), unanswered, [&] { return direct::look(path); });
+}
+
+bool isSameFile(const QString &one, const QString &other) {
+    const Look first = look(one);
+    const Look second = look(other);
+    return first.exists && second.exists && !first.isLink && !second.isLink &&
+           first.device == second.device && first.inode == second.inode;
 }
 
 QString canonicalPath(const QString &path) {

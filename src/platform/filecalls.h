@@ -34,8 +34,13 @@ struct Look {
     qint64 size = -1;
     qint64 modifiedMs = -1; // since the epoch
     int error = 0;          // why it is not there (an errno)
+    // The file's identity, which two names of one file share.
+    quint64 device = 0;
+    quint64 inode = 0;
 };
 Look look(const QString &path);
+// Whether the two names, neither of them a link, are names of one file.
+bool isSameFile(const QString &one, const QString &other);
 
 // The path with links and ".." resolved; empty when it does not resolve.
 QString canonicalPath(const QString &path);

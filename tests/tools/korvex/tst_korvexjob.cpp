@@ -182,6 +182,7 @@ private slots:
     void publishesOnADriveThatRefusesOpenFiles();
     void writesOnlyIntoTheFileItMade();
     void tellsWhereAFinishedFileIsLeft();
+    void tidiesAWholePartAlreadyNamed();
     void outputIsOnTheDriveBeforeItsName();
     void stopBeforeTheNameLeavesNothing();
     void convertsAFileOnlyByItself_data();
@@ -1123,6 +1124,25 @@ void TestKorvexJob::tellsWhereAFinishedFileIsLeft() {
                            QFile::encodeName(folder + "/" + parts.first()) + "'"),
              seen.constData());
     QVERIFY(qAbs(Probe::read(folder + "/" + parts.first()).duration - 12.0) < 0.2);
+}
+
+// A job ended once its file had a second name, its output's, and before its
+// hidden whole name went: the next job into the folder takes that away and
+// leaves the output as it is.
+void TestKorvexJob::tidiesAWholePartAlreadyNamed() {
+    const QString folder = m_dir.filePath("linked");
+    QVERIFY(QDir().mkpath(folder));
+    const QString done = folder + "/done.avi";
+    QVERIFY(writeFile(done, "converted"));
+    const QString part = PartFileName::forOutput(done, endedProcessId());
+    const QString whole = PartFileName::wholeFor(part, "done.avi");
+    QCOMPARE(::link(QFile::encodeName(done).constData(), QFile::encodeName(whole).constData()), 0);
+    const Run run = runKorvex(job(media("av.mp4"), {"-vcodec", "mpeg4"}, folder + "/other.avi"));
+    QVERIFY2(run.exitCode == 0, qPrintable(run.text));
+    QVERIFY(hiddenParts(folder).isEmpty());
+    QFile kept(done);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), QByteArray("converted"));
 }
 
 // A stick pulled, or the power lost, after the job has ended finds the whole
