@@ -454,12 +454,32 @@ int Job::publish(QString *published) {
     *published = m_output;
     int error = publishAs(m_output);
     const QString folder = QFileInfo(m_output).absolutePath() + QLatin1Char('/');
-    const QString plain = OutputName::plainName(m_source, m_output);
+    const QString plain = numberedName();
     for (int number = 1; error == EEXIST && number <= OutputName::kMaxNumber; ++number) {
         *published = folder + OutputName::numbered(plain, number);
         error = publishAs(*published);
     }
     return error;
+}
+
+QString Job::numberedName() const {
+    // The main program names an output after its source, numbered when the
+    // name is taken: such a name is numbered anew from the source's, and a
+    // name the user chose from itself.
+    const QString own = QFileInfo(m_output).fileName();
+    const QString plain = OutputName::plainName(m_source, m_output);
+    const qsizetype dot = plain.lastIndexOf(QLatin1Char('.'));
+    const QString stem = dot < 0 ? plain : plain.left(dot);
+    const QString extension = dot < 0 ? QString() : plain.mid(dot);
+    if (!own.startsWith(stem) || !own.endsWith(extension, Qt::CaseInsensitive) ||
+        own.size() < stem.size() + extension.size())
+        return own;
+    const QString number = own.mid(stem.size(), own.size() - stem.size() - extension.size());
+    for (const QChar c : number) {
+        if (!c.isDigit())
+            return own;
+    }
+    return plain;
 }
 
 int Job::publishAs(const QString &path) {

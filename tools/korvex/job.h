@@ -56,6 +56,8 @@ private:
     // (published); otherwise the reason.
     int publish(QString *published);
     int publishAs(const QString &path);
+    // The name that the output's numbered names are made from.
+    QString numberedName() const;
     // Takes the part file away; what the user must be told when it stays.
     QString removePart(bool finished);
     // finished: the conversion is whole, only its name is missing.

@@ -910,6 +910,8 @@ void TestKorvexJob::keepsAFileThatComesUnderTheName_data() {
     const QString kanji = QString::fromUtf8("日");
     const QString longest = "ab" + kanji.repeated(83);
     QTest::newRow("longest name") << longest << longest << "ab" + kanji.repeated(82) + "1";
+    // Numbered from the name the user gave it, not from the source's.
+    QTest::newRow("chosen name") << "blue" << "x" << "x1";
     // clang-format on
 }
 
