@@ -81,6 +81,47 @@ int writeAside(HeldFile &file, const QString &hidden, const QByteArray &bytes,
 
 } // namespace
 
+SafeFile::SafeFile(const QString &path, qint64 size, mode_t mode)
+    : m_path(path)
+    , m_size(size)
+    , m_mode(mode) {}
+
+SafeFile::~SafeFile() {
+    discard();
+}
+
+int SafeFile::open() {
+    return m_file.create(NewFileName::forWrite(m_path, m_size), m_mode);
+}
+
+int SafeFile::write(const char *data, qint64 size) {
+    const int error = writeAll(m_file.descriptor(), data, size_t(size));
+    if (error != 0)
+        discard();
+    return error;
+}
+
+int SafeFile::commit() {
+    int error = ::fsync(m_file.descriptor()) != 0 && errno != EINVAL ? errno : 0;
+    // A network drive may tell of a failed write only at the close.
+    if (error == 0)
+        error = m_file.close();
+    if (error == 0)
+        error = m_file.rename(m_path);
+    if (error != 0) {
+        discard();
+        return error;
+    }
+    m_committed = true;
+    syncFolder(QFileInfo(m_path).absolutePath());
+    return 0;
+}
+
+void SafeFile::discard() {
+    if (!m_committed)
+        m_file.remove();
+}
+
 QString SafeFile::reasonText(int error) {
     return HeldFile::reasonText(error);
 }

@@ -163,9 +163,9 @@ void UpdateCheck::checkFinished() {
 void UpdateCheck::startDownload() {
     m_stage = Stage::Downloading;
     emit progress(Stage::Downloading, 0, -1);
-    m_installer = std::make_unique<InstallerFile>(m_arguments.handOffFolder);
+    m_installer = std::make_unique<InstallerFile>(m_arguments.handOffFolder, kInstallerFileName);
     QString problem;
-    if (!m_installer->open(&problem)) {
+    if (!m_installer->prepareFolder(&problem)) {
         finish(Outcome::WriteFailed, problem);
         return;
     }
@@ -193,9 +193,13 @@ void UpdateCheck::installerHeadersArrived() {
     } else {
         // A download that cannot fit is refused before it fills the disk.
         m_freeBytes = QStorageInfo(m_arguments.handOffFolder).bytesAvailable();
-        if (m_freeBytes < 0 || m_announced <= m_freeBytes)
-            return;
-        m_stop = Stop::NoRoom;
+        if (m_freeBytes < 0 || m_announced <= m_freeBytes) {
+            if (m_installer->isOpen() || m_installer->open(m_announced, &m_writeProblem))
+                return;
+            m_stop = Stop::WriteFailed;
+        } else {
+            m_stop = Stop::NoRoom;
+        }
     }
     // Qt trips over an abort from inside this signal, so the abort waits for
     // the event loop; nothing more is written meanwhile.
@@ -269,7 +273,7 @@ void UpdateCheck::installerFinished() {
         return;
     }
     QString writeProblem;
-    if (!m_installer->commit(kInstallerFileName, &writeProblem)) {
+    if (!m_installer->commit(&writeProblem)) {
         finish(Outcome::WriteFailed, writeProblem);
         return;
     }
