@@ -18,6 +18,7 @@
 #include "filelist/addflow.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/settingsfile.h"
+#include "platform/filelock.h"
 #include "ui_mainwindow.h"
 #include "windowtestsupport.h"
 
@@ -42,6 +43,7 @@ private Q_SLOTS:
     void damagedSettingsKeepEveryValidKey();
     void unsavableSettingsAreToldOnce();
     void fullDiskKeepsTheOldSettings();
+    void settingsWaitForTheWriterAtWork();
     void brokenSkinPictureDoesNotCrash();
     void pluginDiscoveryOrder();
     void controlSwitchesTouchExactSets();
@@ -255,8 +257,8 @@ void tst_MainWindow::fullDiskKeepsTheOldSettings() {
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray stored = file.readAll();
     file.close();
-    // One block left: the first file made on the way takes it.
-    QVERIFY(disk.fillUpTo(1));
+    // Not a block left for the new contents.
+    QVERIFY(disk.fillUpTo(0));
     window = new MainWindow;
     QCOMPARE(ui()->PathLine->text(), QStringLiteral("/srv/films"));
     QTemporaryDir out;
@@ -266,6 +268,33 @@ void tst_MainWindow::fullDiskKeepsTheOldSettings() {
         QStringLiteral("settings cannot be saved")));
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), stored);
+}
+
+// Another program of the user writes the file, and has held its turn for
+// longer than any write takes: its turn is never taken from it. The write
+// waits, then fails and leaves the file to that writer.
+void tst_MainWindow::settingsWaitForTheWriterAtWork()
+{
+    SettingsFile::setValue(SettingsFile::kOutput, QStringLiteral("/srv/films"));
+    QVERIFY(SettingsFile::flush());
+    const QString lock = Platform::settingsFile() + QStringLiteral(".lock");
+    FileLock held(lock, FileLock::Opening::MayCreate);
+    QVERIFY(held.isHeld());
+    QFile old(lock);
+    QVERIFY(old.open(QIODevice::ReadWrite) &&
+            old.setFileTime(QDateTime::currentDateTime().addSecs(-60),
+                            QFileDevice::FileModificationTime));
+    old.close();
+    SettingsFile::setValue(SettingsFile::kOutput, QStringLiteral("/srv/other"));
+    QVERIFY(!SettingsFile::flush());
+    QFile file(Platform::settingsFile());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.readAll().contains("/srv/films"));
+    QVERIFY(held.isHeld());
+
+    QVERIFY(held.removeFile());
+    SettingsFile::setValue(SettingsFile::kOutput, QStringLiteral("/srv/later"));
+    QVERIFY(SettingsFile::flush());
 }
 
 void tst_MainWindow::brokenSkinPictureDoesNotCrash()
