@@ -319,6 +319,12 @@ QVariant SettingsFile::value(const QString &key, const QVariant &defaultValue)
     return shared.values.value(listedKey(key), defaultValue);
 }
 
+QString SettingsFile::folderValue(const QString &key, const QString &defaultFolder)
+{
+    const QString folder = value(key, defaultFolder).toString();
+    return QDir::isAbsolutePath(folder) ? folder : defaultFolder;
+}
+
 bool SettingsFile::contains(const QString &key)
 {
     Store &shared = store();

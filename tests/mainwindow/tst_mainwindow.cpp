@@ -39,6 +39,7 @@ private Q_SLOTS:
     void hiddenLogKeepsTheLatestLinesOnly();
     void productRecordAndFolders();
     void settingsFoldersWinOverDefaults();
+    void garbageSettingsReadAsDefaults_data();
     void garbageSettingsReadAsDefaults();
     void damagedSettingsKeepEveryValidKey();
     void unsavableSettingsAreToldOnce();
@@ -198,16 +199,28 @@ void tst_MainWindow::settingsFoldersWinOverDefaults()
     QVERIFY(QDir(SettingsFile::defaultOutputFolder()).exists());
 }
 
+void tst_MainWindow::garbageSettingsReadAsDefaults_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::newRow("a picture") << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR[config]\nOutput", 28);
+    // Relative to nothing the file tells: not to the home or working folder.
+    QTest::newRow("relative folders")
+        << QByteArray("[config]\nOutput=..\nSnapshot=pictures\nfolder=.\n");
+}
+
 void tst_MainWindow::garbageSettingsReadAsDefaults()
 {
+    QFETCH(QByteArray, text);
     QDir().mkpath(Platform::configDir());
     QFile file(Platform::settingsFile());
     QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR[config]\nOutput", 28));
+    file.write(text);
     file.close();
     window = new MainWindow;
     QCOMPARE(ui()->PathLine->text(), SettingsFile::defaultOutputFolder());
     QCOMPARE(window->snapshotChoices().folder(), SettingsFile::defaultSnapshotFolder());
+    QVERIFY(QDir().mkpath(Platform::desktopDir()));
+    QCOMPARE(openDialogFolder(), Platform::desktopDir());
 }
 
 void tst_MainWindow::damagedSettingsKeepEveryValidKey()
