@@ -17,6 +17,7 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 
+#include "conversion/logokind.h"
 #include "conversion/partfilename.h"
 #include "ffmpegchild.h"
 #include "fielddetector.h"
@@ -218,6 +219,18 @@ bool Job::prepare(int *exitCode) {
             if (!logo.opened) {
                 say(QStringLiteral("korvex: the logo picture '%1' cannot be read: %2\n")
                         .arg(script.logoPath, logo.error)
+                        .toUtf8());
+                *exitCode = Failed;
+                return false;
+            }
+            // Read only as a picture of the kinds the editor offers, by what
+            // it holds: a drawing would draw the files it names into it.
+            QFile head(script.logoPath);
+            const QString refused = LogoKind::refusal(
+                head.open(QIODevice::ReadOnly) ? head.read(LogoKind::kHeadBytes) : QByteArray());
+            if (!refused.isEmpty()) {
+                say(QStringLiteral("korvex: the logo picture '%1' cannot be read: %2\n")
+                        .arg(script.logoPath, refused)
                         .toUtf8());
                 *exitCode = Failed;
                 return false;

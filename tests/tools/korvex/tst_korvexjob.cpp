@@ -1204,6 +1204,7 @@ void TestKorvexJob::convertsAFileOnlyByItself_data() {
     QTest::newRow("concat list")                    << HostileMedia::kConcatList       << false << true;
     QTest::newRow("pattern name")                   << HostileMedia::kPattern          << false << false;
     QTest::newRow("playlist as the logo")           << HostileMedia::kRelativePlaylist << true  << true;
+    QTest::newRow("drawing as the logo")            << HostileMedia::kDrawing          << true  << true;
     // clang-format on
 }
 
