@@ -197,14 +197,28 @@ int withoutReplacing(HeldFile &file, const QString &toPath, const QString &befor
 }
 
 int finishClaim(const QString &fromPath, const QString &toPath) {
+    const QByteArray from = native(fromPath);
     const QByteArray to = native(toPath);
     struct stat claim;
     if (::lstat(to.constData(), &claim) != 0)
         return errno;
     if (!S_ISREG(claim.st_mode) || claim.st_size != 0 || claim.st_uid != ::geteuid())
         return EEXIST;
-    if (::rename(native(fromPath).constData(), to.constData()) != 0)
+    struct stat whole;
+    if (::lstat(from.constData(), &whole) != 0)
         return errno;
+    if (!S_ISREG(whole.st_mode) || whole.st_uid != ::geteuid())
+        return EEXIST;
+    if (::rename(from.constData(), to.constData()) != 0)
+        return errno;
+    // What another user put under the hidden name a moment ago went in its
+    // place.
+    struct stat now;
+    if (::lstat(to.constData(), &now) != 0 || now.st_dev != whole.st_dev ||
+        now.st_ino != whole.st_ino) {
+        dropIfLink(to);
+        return HeldFile::kNameLost;
+    }
     syncFolder(QFileInfo(toPath).absolutePath());
     return 0;
 }

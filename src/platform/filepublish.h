@@ -25,9 +25,10 @@ namespace FilePublish {
 // never stays behind when the rename fails.
 int withoutReplacing(HeldFile &file, const QString &to, const QString &beforeClaim = QString());
 
-// Gives the file at from the name to where to is still the claim of a
-// publish that was ended before its rename: an empty file of ours. 0, or the
-// reason (EEXIST when to is anything else: it is then left as it is).
+// Gives the file at from (a file of ours) the name to where to is still the
+// claim of a publish that was ended before its rename: an empty file of
+// ours. 0, or the reason (EEXIST when either is anything else: it is then
+// left as it is; HeldFile::kNameLost when another file took from's place).
 int finishClaim(const QString &from, const QString &to);
 
 // Puts the data of the open file fd on the drive: 0, or the reason. A file
