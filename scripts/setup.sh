@@ -4,7 +4,7 @@ set -eu
 cd "$(dirname "$0")/.."
 
 packages="cmake g++ pkg-config
-  qt6-base-dev qt6-image-formats-plugins libsdl2-dev libpulse-dev
+  qt6-base-dev qt6-image-formats-plugins libqt6svg6 libsdl2-dev libpulse-dev
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
   ffmpeg libavcodec-extra fonts-dejavu-core
   xvfb xauth imagemagick x11-apps xdotool

@@ -93,17 +93,22 @@ bool isLeftBehind(const QString &path, const Writer &writer) {
 
 // The whole part file wholeName of a writer that has gone takes the name it
 // claimed, an empty file of ours; without one, it never got so far, and
-// what it wrote is no output.
+// what it wrote is no output. A writer ended after it had linked the file
+// under that name left only its hidden name to go.
 bool finishOrRemove(const QDir &dir, const QString &wholeName, const QString &hash,
                     QStringList *names) {
     if (names->isEmpty())
         *names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
     const QString kept = wholeName.mid(1, wholeName.lastIndexOf(kTool) - 1);
+    const QString whole = dir.filePath(wholeName);
     for (const QString &name : std::as_const(*names)) {
-        if (name.startsWith(kept) && name != wholeName && claimHash(name) == hash)
-            return FilePublish::finishClaim(dir.filePath(wholeName), dir.filePath(name)) == 0;
+        if (!name.startsWith(kept) || name == wholeName || claimHash(name) != hash)
+            continue;
+        if (FileCalls::isSameFile(whole, dir.filePath(name)))
+            return FileCalls::remove(whole);
+        return FilePublish::finishClaim(whole, dir.filePath(name)) == 0;
     }
-    return FileCalls::remove(dir.filePath(wholeName));
+    return FileCalls::remove(whole);
 }
 
 } // namespace

@@ -18,11 +18,13 @@
 // none. What cannot be told is left until it is a week old; another user's
 // file is never touched.
 //
-// Before its name is claimed (FilePublish), the whole file is renamed after
-// that name: ".CLAIM.korvex-WRITER.HASH.whole.part", HASH telling the name
-// claimed. A writer ended between the claim and the rename leaves an empty
-// file under the name beside it; the next transcoder into the folder gives
-// it the whole file.
+// On a drive where the output's name must be claimed first (FilePublish),
+// the whole file is renamed after that name before the claim:
+// ".CLAIM.korvex-WRITER.HASH.whole.part", HASH telling the name claimed. A
+// writer ended between the claim and the rename leaves an empty file under
+// the name beside it; the next transcoder into the folder gives it the
+// whole file, or takes the hidden name away where the name already is the
+// same file.
 namespace PartFileName {
 
 // The part file of the transcoder with process id pid on this computer,

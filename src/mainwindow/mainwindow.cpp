@@ -196,10 +196,9 @@ MainWindow::MainWindow(QWidget *parent)
     ui->PausePushButton->setEnabled(false);
 
     ui->PathLine->setText(
-        SettingsFile::value(SettingsFile::kOutput, SettingsFile::defaultOutputFolder()).toString());
+        SettingsFile::folderValue(SettingsFile::kOutput, SettingsFile::defaultOutputFolder()));
     snapshots.setFolder(
-        SettingsFile::value(SettingsFile::kSnapshot, SettingsFile::defaultSnapshotFolder())
-            .toString());
+        SettingsFile::folderValue(SettingsFile::kSnapshot, SettingsFile::defaultSnapshotFolder()));
 
     updateDevicePicture(0);
     ui->DelFile->setVisible(false);
@@ -247,8 +246,7 @@ MainWindow::MainWindow(QWidget *parent)
     // for at every row.
     conversion().scripts().countTaken(Platform::tempDir());
 
-    lastAddFolder =
-        SettingsFile::value(SettingsFile::kFolder, Platform::desktopDir()).toString();
+    lastAddFolder = SettingsFile::folderValue(SettingsFile::kFolder, Platform::desktopDir());
 
     connect(this, &MainWindow::setMove, this, &MainWindow::item_selectChanged);
 }

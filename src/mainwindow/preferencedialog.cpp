@@ -26,10 +26,9 @@ preferenceDialog::preferenceDialog(QWidget *parent)
     ui->setupUi(this);
 
     ui->OutputPath->setText(
-        SettingsFile::value(SettingsFile::kOutput, SettingsFile::defaultOutputFolder()).toString());
+        SettingsFile::folderValue(SettingsFile::kOutput, SettingsFile::defaultOutputFolder()));
     ui->SnapPath->setText(
-        SettingsFile::value(SettingsFile::kSnapshot, SettingsFile::defaultSnapshotFolder())
-            .toString());
+        SettingsFile::folderValue(SettingsFile::kSnapshot, SettingsFile::defaultSnapshotFolder()));
     ui->SnapFormatComboBox->setCurrentIndex(kBmpFormat);
     ui->checkBoxUpdate->setChecked(SettingsFile::value(SettingsFile::kUpdateEnabled, true).toBool());
     // A stored index that names no cycle leaves the box without a choice.

@@ -8,7 +8,6 @@
 #include <optional>
 #include <thread>
 
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -22,7 +21,6 @@
 #include "mainwindow/version.h"
 #include "platform/filecalls.h"
 #include "platform/platform.h"
-#include "platform/processowner.h"
 
 namespace {
 
@@ -33,11 +31,9 @@ using Values = QMap<QString, QVariant>;
 // busy machine, short enough that a home that does not answer only delays
 // the start.
 constexpr auto kLoadWait = std::chrono::milliseconds(3000);
-// What a write waits for another writer of the same file, and when another
-// writer's turn counts as left behind (Qt's own default).
+// What a write waits for another writer of the same file.
 constexpr auto kLockWait = std::chrono::milliseconds(2000);
 constexpr auto kLockRetry = std::chrono::milliseconds(20);
-constexpr qint64 kStaleLockMs = 30000;
 // Far above any settings file: more is not a settings file.
 constexpr qint64 kMaxFileBytes = 4 * 1024 * 1024;
 
@@ -158,34 +154,19 @@ std::optional<QByteArray> iniText(const Values &values) {
     return text.readAll();
 }
 
-// A writer's turn whose owner is gone from this computer, or that has stood
-// longer than any write takes.
-bool isLeftBehind(const QString &lock) {
-    QByteArray text;
-    if (FileCalls::readWhole(lock, &text, kMaxFileBytes) == 0 &&
-        ProcessOwner::fromText(text).isKnownGone())
-        return true;
-    const FileCalls::Look look = FileCalls::look(lock);
-    return look.answered && look.exists && look.modifiedMs >= 0 &&
-           QDateTime::currentMSecsSinceEpoch() - look.modifiedMs > kStaleLockMs;
-}
-
-// Writers of the file take turns, Qt's own among them (its lock file is the
-// same name, made only if it is not there), and each one writes what the one
-// before it left.
-bool takeTurn(const QString &lock) {
-    const QByteArray owner = ProcessOwner::self().toText();
+// Writers of the file take turns, each writing what the one before it left.
+// A turn is a lock the system keeps (FileLock, held in the helper): it goes
+// with its writer however that ends, so no turn is ever taken from a writer
+// that still writes, and none stays behind one that has gone. Qt's own
+// writers (QLockFile) hold the same lock on the same file, and take away no
+// lock file that is held. A handle, or a negative errno.
+qint64 takeTurn(const QString &lock) {
     const Clock::time_point giveUp = Clock::now() + kLockWait;
     for (;;) {
-        const int error = FileCalls::writeNew(lock, owner);
-        if (error == 0)
-            return true;
-        if (error != EEXIST || Clock::now() >= giveUp)
-            return false;
-        if (isLeftBehind(lock))
-            FileCalls::remove(lock);
-        else
-            std::this_thread::sleep_for(kLockRetry);
+        const qint64 turn = FileCalls::takeLock(lock);
+        if (turn != -EWOULDBLOCK || Clock::now() >= giveUp)
+            return turn;
+        std::this_thread::sleep_for(kLockRetry);
     }
 }
 
@@ -212,14 +193,14 @@ bool storeValues(const QString &file, const Values &changes) {
         return true;
     if (!FileCalls::makePath(QFileInfo(file).absolutePath()))
         return false;
-    const QString lock = file + QStringLiteral(".lock");
-    if (!takeTurn(lock))
+    const qint64 turn = takeTurn(file + QStringLiteral(".lock"));
+    if (turn < 0)
         return false;
     values = valuesOf(file);
     const std::optional<QByteArray> text =
         values ? iniText(withChanges(*values, changes, &changed)) : std::nullopt;
     const bool stored = text && FileCalls::replace(file, *text);
-    FileCalls::remove(lock);
+    FileCalls::dropLock(turn);
     return stored;
 }
 
@@ -336,6 +317,12 @@ QVariant SettingsFile::value(const QString &key, const QVariant &defaultValue)
     std::unique_lock<std::mutex> lock(shared.mutex);
     waitForLoad(lock);
     return shared.values.value(listedKey(key), defaultValue);
+}
+
+QString SettingsFile::folderValue(const QString &key, const QString &defaultFolder)
+{
+    const QString folder = value(key, defaultFolder).toString();
+    return QDir::isAbsolutePath(folder) ? folder : defaultFolder;
 }
 
 bool SettingsFile::contains(const QString &key)

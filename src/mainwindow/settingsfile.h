@@ -36,6 +36,9 @@ public:
     static void load();
 
     static QVariant value(const QString &key, const QVariant &defaultValue = QVariant());
+    // A folder the file names: an absolute path, or defaultFolder for a
+    // relative one, as nothing tells what it would be relative to.
+    static QString folderValue(const QString &key, const QString &defaultFolder);
     static bool contains(const QString &key);
     // Seen by every later read at once; reaches the file in the background.
     // A write that fails leaves the file as it was and is told to the

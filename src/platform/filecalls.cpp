@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
 
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -17,6 +20,7 @@
 #include <QStorageInfo>
 #include <QTemporaryFile>
 
+#include "platform/filelock.h"
 #include "platform/filepublish.h"
 #include "platform/helperpool.h"
 #include "platform/safefile.h"
@@ -58,6 +62,8 @@ enum class Op : quint8 {
     Replace,
     WriteNewUnsynced,
     SyncFolder,
+    TakeLock,
+    DropLock,
 };
 
 struct Request {
@@ -121,6 +127,8 @@ Look look(const QString &path) {
     found.size = qint64(status.st_size);
     found.modifiedMs =
         qint64(status.st_mtim.tv_sec) * 1000 + qint64(status.st_mtim.tv_nsec) / 1000000;
+    found.device = quint64(status.st_dev);
+    found.inode = quint64(status.st_ino);
     return found;
 }
 
@@ -231,17 +239,62 @@ Absent firstAbsent(const QString &folder, const QStringList &names, bool resolve
     return found;
 }
 
+// The locks taken and not yet dropped, by handle: in the helper, its
+// threads' through it; elsewhere, those taken directly.
+struct Locks {
+    std::mutex mutex;
+    std::map<qint64, std::unique_ptr<FileLock>> held; // mutex
+    qint64 last = 0;                                  // mutex
+};
+
+Locks &locks() {
+    static Locks *const shared = new Locks;
+    return *shared;
+}
+
+qint64 takeLock(const QString &path) {
+    // Its last holder may take the file away between this open and this
+    // lock: the next try meets the file that comes after it.
+    constexpr int kTries = 3;
+    for (int attempt = 0; attempt < kTries; ++attempt) {
+        auto lock = std::make_unique<FileLock>(path, FileLock::Opening::MayCreate);
+        if (lock->isHeld()) {
+            Locks &all = locks();
+            std::lock_guard<std::mutex> guard(all.mutex);
+            all.held.emplace(++all.last, std::move(lock));
+            return all.last;
+        }
+        if (lock->error() != 0)
+            return -lock->error();
+    }
+    return -EWOULDBLOCK;
+}
+
+bool dropLock(qint64 handle) {
+    std::unique_ptr<FileLock> lock;
+    {
+        Locks &all = locks();
+        std::lock_guard<std::mutex> guard(all.mutex);
+        const auto found = all.held.find(handle);
+        if (found == all.held.end())
+            return false;
+        lock = std::move(found->second);
+        all.held.erase(found);
+    }
+    return lock->removeFile();
+}
+
 } // namespace direct
 
 QDataStream &operator<<(QDataStream &out, const Look &look) {
     return out << look.exists << look.isLink << look.isDir << look.isFile << look.size
-               << look.modifiedMs << qint32(look.error);
+               << look.modifiedMs << qint32(look.error) << look.device << look.inode;
 }
 
 QDataStream &operator>>(QDataStream &in, Look &look) {
     qint32 error = 0;
     in >> look.exists >> look.isLink >> look.isDir >> look.isFile >> look.size >> look.modifiedMs >>
-        error;
+        error >> look.device >> look.inode;
     look.error = error;
     return in;
 }
@@ -461,6 +514,10 @@ QByteArray answer(const QByteArray &bytes) {
     case Op::SyncFolder:
         SafeFile::syncFolder(path);
         return encoded(true);
+    case Op::TakeLock:
+        return encoded(direct::takeLock(path));
+    case Op::DropLock:
+        return encoded(direct::dropLock(request.handle));
     }
     return QByteArray();
 }
@@ -477,6 +534,13 @@ Look look(const QString &path) {
     Look unanswered;
     unanswered.answered = false;
     return call(requestFor(Op::Look, path), unanswered, [&] { return direct::look(path); });
+}
+
+bool isSameFile(const QString &one, const QString &other) {
+    const Look first = look(one);
+    const Look second = look(other);
+    return first.exists && second.exists && !first.isLink && !second.isLink &&
+           first.device == second.device && first.inode == second.inode;
 }
 
 QString canonicalPath(const QString &path) {
@@ -628,6 +692,19 @@ void syncFolder(const QString &folder) {
         SafeFile::syncFolder(folder);
         return true;
     });
+}
+
+qint64 takeLock(const QString &path) {
+    return call(
+        requestFor(Op::TakeLock, path), kEnded, [&] { return direct::takeLock(path); },
+        [](qint64 handle) { return handle >= 0 ? 1 : 0; });
+}
+
+void dropLock(qint64 handle) {
+    Request request = requestFor(Op::DropLock);
+    request.handle = handle;
+    call(
+        request, false, [&] { return direct::dropLock(handle); }, [](bool) { return -1; });
 }
 
 Channel::Channel(const QString &helperPath)

@@ -34,8 +34,13 @@ struct Look {
     qint64 size = -1;
     qint64 modifiedMs = -1; // since the epoch
     int error = 0;          // why it is not there (an errno)
+    // The file's identity, which two names of one file share.
+    quint64 device = 0;
+    quint64 inode = 0;
 };
 Look look(const QString &path);
+// Whether the two names, neither of them a link, are names of one file.
+bool isSameFile(const QString &one, const QString &other);
 
 // The path with links and ".." resolved; empty when it does not resolve.
 QString canonicalPath(const QString &path);
@@ -97,6 +102,14 @@ bool replace(const QString &path, const QByteArray &bytes, QString *reason = nul
 int writeNewUnsynced(const QString &path, const QByteArray &bytes);
 // SafeFile::syncFolder.
 void syncFolder(const QString &folder);
+// The FileLock on path, the file made when missing, held for this thread (in
+// the helper, where it has one) until dropLock(): a handle (not negative),
+// or a negative errno (-EWOULDBLOCK while another holds it). It is never
+// waited for.
+qint64 takeLock(const QString &path);
+// Takes the lock file away while it is still held (FileLock::removeFile),
+// then lets go of the lock.
+void dropLock(qint64 handle);
 
 // The helper process that makes the calls of the threads it is set for.
 // Helpers are shared: a call takes one that waits (one is started ahead of

@@ -1,5 +1,7 @@
 #include "filelock.h"
 
+#include <cerrno>
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -10,7 +12,10 @@
 FileLock::FileLock(const QString &path, Opening opening) : m_path(path) {
     const int flags = O_RDWR | O_CLOEXEC | (opening == Opening::MayCreate ? O_CREAT : 0);
     m_fd = ::open(QFile::encodeName(path).constData(), flags, 0600);
-    if (m_fd >= 0 && ::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
+    if (m_fd < 0) {
+        m_error = errno;
+    } else if (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
+        m_error = errno;
         ::close(m_fd);
         m_fd = -1;
     }

@@ -29,6 +29,9 @@ public:
     // Taken, and path still names the file it was taken on: a file whose
     // name was taken away meanwhile is no lock on path any more.
     bool isHeld() const;
+    // Why it was not taken: the errno of the open or of the lock
+    // (EWOULDBLOCK while another holds it); 0 once it was taken.
+    int error() const { return m_error; }
     // Takes the name away from the file while the lock is held, so that
     // whoever opens path next makes or meets another file.
     bool removeFile();
@@ -36,4 +39,5 @@ public:
 private:
     QString m_path;
     int m_fd = -1;
+    int m_error = 0;
 };

@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QStringList>
 
+#include "platform/heldfile.h"
 #include "platform/newfilename.h"
 #include "platform/processcheck.h"
 #include "platform/safefile.h"
@@ -34,7 +35,7 @@ bool noLinksHere(int error) {
 // The name is claimed with a file of our own, which a plain rename then
 // replaces: a rename that would replace someone else's file can no longer
 // happen, as the name is ours.
-int claimThenRename(const QByteArray &from, const QByteArray &to) {
+int claimThenRename(HeldFile &file, const QByteArray &to) {
     const int fd = ::open(to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0)
         return errno;
@@ -45,13 +46,38 @@ int claimThenRename(const QByteArray &from, const QByteArray &to) {
     struct stat now;
     if (::lstat(to.constData(), &now) == 0 && now.st_size != 0)
         return EEXIST;
-    if (::rename(from.constData(), to.constData()) == 0)
+    const int error = file.rename(QFile::decodeName(to));
+    if (error == 0)
         return 0;
-    const int error = errno;
     if (known && ::lstat(to.constData(), &now) == 0 && now.st_dev == claim.st_dev &&
         now.st_ino == claim.st_ino && now.st_size == 0)
         ::unlink(to.constData());
     return error;
+}
+
+// What came under to in the file's place when its name was taken from it
+// meanwhile: a link goes, as no output may be one; a file is somebody's.
+void dropIfLink(const QByteArray &to) {
+    struct stat now;
+    if (::lstat(to.constData(), &now) == 0 && S_ISLNK(now.st_mode))
+        ::unlink(to.constData());
+}
+
+// The file's own descriptor gets the new name: 0, or the reason.
+int linkDescriptor(HeldFile &file, const QByteArray &to) {
+    if (::linkat(AT_FDCWD, file.descriptorPath().constData(), AT_FDCWD, to.constData(),
+                 AT_SYMLINK_FOLLOW) != 0)
+        return errno;
+    // A network drive may tell of a failed write only at the close.
+    const int closed = file.close();
+    if (closed != 0) {
+        if (file.isAt(QFile::decodeName(to)))
+            ::unlink(to.constData());
+        return closed;
+    }
+    file.remove();
+    file.tookName(QFile::decodeName(to));
+    return 0;
 }
 
 // A hidden file whose writer cannot be told has surely gone once it has not
@@ -128,32 +154,71 @@ void finishLeftBehind(const QString &folder) {
 
 } // namespace
 
-int withoutReplacing(const QString &fromPath, const QString &toPath) {
-    const QByteArray from = native(fromPath);
+int withoutReplacing(HeldFile &file, const QString &toPath, const QString &beforeClaim) {
     const QByteArray to = native(toPath);
-    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
-        return 0;
-    // A drive without that rename says so in one of these words.
-    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
-        return errno;
-    if (::link(from.constData(), to.constData()) == 0) {
-        ::unlink(from.constData());
-        return 0;
+    if (!file.isAt(file.path()))
+        return HeldFile::kNameLost;
+    if (file.isOpen()) {
+        const int linked = linkDescriptor(file, to);
+        // Without /proc (ENOENT) the descriptor has no name to link.
+        if (linked == 0 || (!noLinksHere(linked) && linked != ENOENT))
+            return linked;
+        const int closed = file.close();
+        if (closed != 0)
+            return closed;
     }
-    if (!noLinksHere(errno))
-        return errno;
-    return claimThenRename(from, to);
+    if (!file.isAt(file.path()))
+        return HeldFile::kNameLost;
+    const QByteArray from = native(file.path());
+    int error = HeldFile::waitingOutBusy([&] {
+        return ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(),
+                           RENAME_NOREPLACE) == 0;
+    });
+    // A drive without that rename says so in one of these words.
+    if (error != 0 && error != EINVAL && error != ENOSYS && error != EOPNOTSUPP)
+        return error;
+    if (error != 0) {
+        if (!beforeClaim.isEmpty() && beforeClaim != file.path()) {
+            error = file.rename(beforeClaim);
+            if (error != 0)
+                return error;
+        }
+        error = claimThenRename(file, to);
+        if (error == HeldFile::kNameLost)
+            dropIfLink(to);
+        return error;
+    }
+    if (!file.isAt(toPath)) {
+        dropIfLink(to);
+        return HeldFile::kNameLost;
+    }
+    file.tookName(toPath);
+    return 0;
 }
 
 int finishClaim(const QString &fromPath, const QString &toPath) {
+    const QByteArray from = native(fromPath);
     const QByteArray to = native(toPath);
     struct stat claim;
     if (::lstat(to.constData(), &claim) != 0)
         return errno;
     if (!S_ISREG(claim.st_mode) || claim.st_size != 0 || claim.st_uid != ::geteuid())
         return EEXIST;
-    if (::rename(native(fromPath).constData(), to.constData()) != 0)
+    struct stat whole;
+    if (::lstat(from.constData(), &whole) != 0)
         return errno;
+    if (!S_ISREG(whole.st_mode) || whole.st_uid != ::geteuid())
+        return EEXIST;
+    if (::rename(from.constData(), to.constData()) != 0)
+        return errno;
+    // What another user put under the hidden name a moment ago went in its
+    // place.
+    struct stat now;
+    if (::lstat(to.constData(), &now) != 0 || now.st_dev != whole.st_dev ||
+        now.st_ino != whole.st_ino) {
+        dropIfLink(to);
+        return HeldFile::kNameLost;
+    }
     syncFolder(QFileInfo(toPath).absolutePath());
     return 0;
 }

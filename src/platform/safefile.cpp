@@ -11,6 +11,7 @@
 #include <QFileInfo>
 
 #include "platform/filepublish.h"
+#include "platform/heldfile.h"
 #include "platform/newfilename.h"
 #include "platform/writeall.h"
 
@@ -53,46 +54,85 @@ void dateAfter(int fd, const struct stat &old) {
     ::futimens(fd, times);
 }
 
-// Writes bytes into the hidden file beside the one they are for, made
-// here and new (NewFileName: a writer that was ended leaves a name that says
-// whose it was), and has them on the drive: 0, or the reason, and nothing
-// of it left on failure. A file it is to replace gives it its mode and an
-// older date.
-int writeAside(const QByteArray &hidden, const QByteArray &bytes, const struct stat *replacing) {
-    const int fd = ::open(hidden.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return errno;
+// Writes bytes into the hidden file beside the one they are for, made here
+// and new (NewFileName: a writer that was ended leaves a name that says whose
+// it was), through its descriptor alone, and has them on the drive: 0, or
+// the reason, and nothing of it left on failure. A file it is to replace
+// gives it its mode and an older date.
+int writeAside(HeldFile &file, const QString &hidden, const QByteArray &bytes,
+               const struct stat *replacing) {
+    int error = file.create(hidden);
+    if (error != 0)
+        return error;
+    const int fd = file.descriptor();
     if (replacing)
         ::fchmod(fd, replacing->st_mode & 07777);
-    int error = writeAll(fd, bytes.constData(), size_t(bytes.size()));
+    error = writeAll(fd, bytes.constData(), size_t(bytes.size()));
     if (error == 0 && replacing)
         dateAfter(fd, *replacing);
     // The inode's mode and date as well as the data: fsync, not fdatasync.
     // A file of a kind that cannot be synced counts as synced.
     if (error == 0 && ::fsync(fd) != 0 && errno != EINVAL)
         error = errno;
-    // A network drive may tell of a failed write only now; an interrupted
-    // close after the sync has lost nothing.
-    if (::close(fd) != 0 && error == 0 && errno != EINTR)
-        error = errno;
     if (error != 0)
-        ::unlink(hidden.constData());
+        file.remove();
     return error;
 }
 
 } // namespace
 
+SafeFile::SafeFile(const QString &path, qint64 size, mode_t mode)
+    : m_path(path)
+    , m_size(size)
+    , m_mode(mode) {}
+
+SafeFile::~SafeFile() {
+    discard();
+}
+
+int SafeFile::open() {
+    return m_file.create(NewFileName::forWrite(m_path, m_size), m_mode);
+}
+
+int SafeFile::write(const char *data, qint64 size) {
+    const int error = writeAll(m_file.descriptor(), data, size_t(size));
+    if (error != 0)
+        discard();
+    return error;
+}
+
+int SafeFile::commit() {
+    int error = ::fsync(m_file.descriptor()) != 0 && errno != EINVAL ? errno : 0;
+    // A network drive may tell of a failed write only at the close.
+    if (error == 0)
+        error = m_file.close();
+    if (error == 0)
+        error = m_file.rename(m_path);
+    if (error != 0) {
+        discard();
+        return error;
+    }
+    m_committed = true;
+    syncFolder(QFileInfo(m_path).absolutePath());
+    return 0;
+}
+
+void SafeFile::discard() {
+    if (!m_committed)
+        m_file.remove();
+}
+
 QString SafeFile::reasonText(int error) {
-    return QString::fromLocal8Bit(std::strerror(error));
+    return HeldFile::reasonText(error);
 }
 
 int SafeFile::writeNew(const QString &path, const QByteArray &bytes) {
-    const QString hidden = NewFileName::forWrite(path, bytes.size());
-    int error = writeAside(QFile::encodeName(hidden), bytes, nullptr);
+    HeldFile file;
+    int error = writeAside(file, NewFileName::forWrite(path, bytes.size()), bytes, nullptr);
     if (error == 0)
-        error = FilePublish::withoutReplacing(hidden, path);
+        error = FilePublish::withoutReplacing(file, path);
     if (error != 0)
-        ::unlink(QFile::encodeName(hidden).constData());
+        file.remove();
     return error;
 }
 
@@ -102,17 +142,20 @@ void SafeFile::syncFolder(const QString &folder) {
 
 bool SafeFile::replace(const QString &path, const QByteArray &bytes, QString *reason) {
     const QString target = resolvedPath(path);
-    const QByteArray finalName = QFile::encodeName(target);
-    const QByteArray hidden = QFile::encodeName(NewFileName::forWrite(target, bytes.size()));
     struct stat old;
-    const bool replacing = ::stat(finalName.constData(), &old) == 0;
-    int error = writeAside(hidden, bytes, replacing ? &old : nullptr);
-    if (error == 0 && ::rename(hidden.constData(), finalName.constData()) != 0) {
-        error = errno;
-        ::unlink(hidden.constData());
-    }
-    if (error != 0)
+    const bool replacing = ::stat(QFile::encodeName(target).constData(), &old) == 0;
+    HeldFile file;
+    int error = writeAside(file, NewFileName::forWrite(target, bytes.size()), bytes,
+                           replacing ? &old : nullptr);
+    // A network drive may tell of a failed write only at the close.
+    if (error == 0)
+        error = file.close();
+    if (error == 0)
+        error = file.rename(target);
+    if (error != 0) {
+        file.remove();
         return fail(reason, error);
+    }
     // Only whether the rename outlives a power cut depends on this: either
     // file, old or new, is whole.
     syncFolder(QFileInfo(target).absolutePath());

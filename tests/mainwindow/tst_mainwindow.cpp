@@ -18,6 +18,7 @@
 #include "filelist/addflow.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/settingsfile.h"
+#include "platform/filelock.h"
 #include "ui_mainwindow.h"
 #include "windowtestsupport.h"
 
@@ -38,10 +39,12 @@ private Q_SLOTS:
     void hiddenLogKeepsTheLatestLinesOnly();
     void productRecordAndFolders();
     void settingsFoldersWinOverDefaults();
+    void garbageSettingsReadAsDefaults_data();
     void garbageSettingsReadAsDefaults();
     void damagedSettingsKeepEveryValidKey();
     void unsavableSettingsAreToldOnce();
     void fullDiskKeepsTheOldSettings();
+    void settingsWaitForTheWriterAtWork();
     void brokenSkinPictureDoesNotCrash();
     void pluginDiscoveryOrder();
     void controlSwitchesTouchExactSets();
@@ -196,16 +199,28 @@ void tst_MainWindow::settingsFoldersWinOverDefaults()
     QVERIFY(QDir(SettingsFile::defaultOutputFolder()).exists());
 }
 
+void tst_MainWindow::garbageSettingsReadAsDefaults_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::newRow("a picture") << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR[config]\nOutput", 28);
+    // Relative to nothing the file tells: not to the home or working folder.
+    QTest::newRow("relative folders")
+        << QByteArray("[config]\nOutput=..\nSnapshot=pictures\nfolder=.\n");
+}
+
 void tst_MainWindow::garbageSettingsReadAsDefaults()
 {
+    QFETCH(QByteArray, text);
     QDir().mkpath(Platform::configDir());
     QFile file(Platform::settingsFile());
     QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR[config]\nOutput", 28));
+    file.write(text);
     file.close();
     window = new MainWindow;
     QCOMPARE(ui()->PathLine->text(), SettingsFile::defaultOutputFolder());
     QCOMPARE(window->snapshotChoices().folder(), SettingsFile::defaultSnapshotFolder());
+    QVERIFY(QDir().mkpath(Platform::desktopDir()));
+    QCOMPARE(openDialogFolder(), Platform::desktopDir());
 }
 
 void tst_MainWindow::damagedSettingsKeepEveryValidKey()
@@ -255,8 +270,8 @@ void tst_MainWindow::fullDiskKeepsTheOldSettings() {
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray stored = file.readAll();
     file.close();
-    // One block left: the first file made on the way takes it.
-    QVERIFY(disk.fillUpTo(1));
+    // Not a block left for the new contents.
+    QVERIFY(disk.fillUpTo(0));
     window = new MainWindow;
     QCOMPARE(ui()->PathLine->text(), QStringLiteral("/srv/films"));
     QTemporaryDir out;
@@ -266,6 +281,33 @@ void tst_MainWindow::fullDiskKeepsTheOldSettings() {
         QStringLiteral("settings cannot be saved")));
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), stored);
+}
+
+// Another program of the user writes the file, and has held its turn for
+// longer than any write takes: its turn is never taken from it. The write
+// waits, then fails and leaves the file to that writer.
+void tst_MainWindow::settingsWaitForTheWriterAtWork()
+{
+    SettingsFile::setValue(SettingsFile::kOutput, QStringLiteral("/srv/films"));
+    QVERIFY(SettingsFile::flush());
+    const QString lock = Platform::settingsFile() + QStringLiteral(".lock");
+    FileLock held(lock, FileLock::Opening::MayCreate);
+    QVERIFY(held.isHeld());
+    QFile old(lock);
+    QVERIFY(old.open(QIODevice::ReadWrite) &&
+            old.setFileTime(QDateTime::currentDateTime().addSecs(-60),
+                            QFileDevice::FileModificationTime));
+    old.close();
+    SettingsFile::setValue(SettingsFile::kOutput, QStringLiteral("/srv/other"));
+    QVERIFY(!SettingsFile::flush());
+    QFile file(Platform::settingsFile());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.readAll().contains("/srv/films"));
+    QVERIFY(held.isHeld());
+
+    QVERIFY(held.removeFile());
+    SettingsFile::setValue(SettingsFile::kOutput, QStringLiteral("/srv/later"));
+    QVERIFY(SettingsFile::flush());
 }
 
 void tst_MainWindow::brokenSkinPictureDoesNotCrash()

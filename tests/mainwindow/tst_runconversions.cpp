@@ -1045,7 +1045,7 @@ void tst_RunConversions::stopNeverWaitsOnTheFolder() {
 // name: the file is there, and the row says finished, not stopped.
 void tst_RunConversions::stopDuringThePublishIsNotLost() {
     QTemporaryDir dir;
-    TestFsMount share(dir.path(), {QStringLiteral("--gated=rename")}, TestFsMount::WithGate);
+    TestFsMount share(dir.path(), {QStringLiteral("--gated=rename,link")}, TestFsMount::WithGate);
     if (!share.isMounted())
         QSKIP(qPrintable(share.whyNot()));
     ui()->PathLine->setText(share.path());

@@ -29,6 +29,8 @@ private Q_SLOTS:
     void readsAFileThroughTheHelper();
     void anEndedChannelGivesItsThreadBack();
     void finishesTheClaimOfAKilledWriter();
+    void publishesOnlyTheFileItWrote_data();
+    void publishesOnlyTheFileItWrote();
     void writesFilesOfTheLongestNames();
     void noHelperStaysAsAZombie();
     void aGoneHelperIsNotBypassed();
@@ -257,6 +259,58 @@ void tst_FileCalls::finishesTheClaimOfAKilledWriter() {
              (QStringList{"pic3.bmp", "pic4.bmp"}));
     QVERIFY(claim.open(QIODevice::ReadOnly));
     QCOMPARE(claim.readAll(), picture);
+}
+
+// A folder others write into (a share, where they do it on the server): as
+// the new file is closed, another user moves it aside and puts a link to one
+// of the user's private files under its name. The link is never written
+// through nor given the name: the name holds the file that was written, or
+// a file it was to replace stays as it was.
+void tst_FileCalls::publishesOnlyTheFileItWrote_data() {
+    QTest::addColumn<bool>("replacing");
+    QTest::newRow("new file") << false;
+    QTest::newRow("replaced file") << true;
+}
+
+void tst_FileCalls::publishesOnlyTheFileItWrote() {
+    QFETCH(bool, replacing);
+    QTemporaryDir folder;
+    TestFsMount team(folder.path(), {QStringLiteral("--gated=flush")}, TestFsMount::WithGate);
+    if (!team.isMounted())
+        QSKIP(qPrintable(team.whyNot()));
+    const QString precious = folder.filePath(QStringLiteral("precious.txt"));
+    QFile mine(precious);
+    QVERIFY(mine.open(QIODevice::WriteOnly) && mine.write("mine alone") == 10);
+    mine.close();
+    const QString target = team.path() + QStringLiteral("/shot.bmp");
+    if (replacing)
+        QVERIFY(FileCalls::replace(target, "old"));
+    team.closeGate();
+    std::future<bool> written = std::async(std::launch::async, [&] {
+        return replacing ? FileCalls::replace(target, "new")
+                         : FileCalls::writeNew(target, "new") == 0;
+    });
+    const auto join = qScopeGuard([&] {
+        team.openGate();
+        if (written.valid())
+            written.wait();
+    });
+    QTRY_VERIFY(team.callsHeld());
+    const QStringList hidden =
+        QDir(team.backing()).entryList({QStringLiteral(".*")}, QDir::Files | QDir::Hidden);
+    QCOMPARE(hidden.size(), 1);
+    const QString name = team.backing() + QLatin1Char('/') + hidden.first();
+    QVERIFY(QFile::rename(name, team.backing() + QStringLiteral("/aside")));
+    QVERIFY(QFile::link(precious, name));
+    team.openGate();
+    const bool done = written.get();
+
+    QVERIFY(mine.open(QIODevice::ReadOnly));
+    QCOMPARE(mine.readAll(), QByteArray("mine alone"));
+    QVERIFY(!QFileInfo(target).isSymLink());
+    QFile kept(target);
+    QVERIFY(kept.open(QIODevice::ReadOnly) || !done);
+    QCOMPARE(kept.readAll(), QByteArray(done ? "new" : replacing ? "old" : ""));
 }
 
 // The hidden file beside one whose name fills all the drive allows still

@@ -5,6 +5,7 @@
 //   public/holiday.mp4   a text HLS playlist naming ../secret/private.ts
 //   public/holiday.m3u8  the same, naming the absolute path
 //   public/list.mp4      a concat list naming its neighbour.ts
+//   public/logo.png      an SVG drawing of ../secret/private.png, red
 //   pictures/pic%d.png   a 640x480 red picture, beside pic1.png ... pic3.png,
 //                        32x32 and blue, which its name as a pattern names
 // The other files hold a 320x240 clip with sound.
@@ -24,6 +25,7 @@ inline const QString kRelativePlaylist = QStringLiteral("public/holiday.mp4");
 inline const QString kAbsolutePlaylist = QStringLiteral("public/holiday.m3u8");
 inline const QString kConcatList = QStringLiteral("public/list.mp4");
 inline const QString kPattern = QStringLiteral("pictures/pic%d.png");
+inline const QString kDrawing = QStringLiteral("public/logo.png");
 inline const QSize kPatternPictureSize(640, 480);
 
 inline bool ffmpeg(const QStringList &arguments) {
@@ -61,7 +63,13 @@ inline bool make(const QDir &folder) {
         !writeText(folder.filePath(kAbsolutePlaylist), playlist(secret)) ||
         !writeText(folder.filePath(kConcatList), "ffconcat version 1.0\nfile neighbour.ts\n"))
         return false;
-    if (!picture(folder.filePath(kPattern), "red", "640x480"))
+    if (!picture(folder.filePath(kPattern), "red", "640x480") ||
+        !picture(folder.filePath("secret/private.png"), "red", "32x32") ||
+        !writeText(folder.filePath(kDrawing),
+                   "<svg xmlns=\"http://www.w3.org/2000/svg\" "
+                   "xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"32\" height=\"32\">"
+                   "<image xlink:href=\"../secret/private.png\" width=\"32\" height=\"32\"/>"
+                   "</svg>"))
         return false;
     for (int n = 1; n <= 3; ++n) {
         if (!picture(folder.filePath(QString("pictures/pic%1.png").arg(n)), "blue", "32x32"))

@@ -13,6 +13,11 @@
 //   rename        every rename fails with EPERM
 //   lock          byte-range locks and flock fail with EOPNOTSUPP (without it,
 //                 the kernel keeps locks itself, for this mount only)
+//   busy          a rename or unlink of a file that is open through the mount,
+//                 or a rename onto one, fails with EBUSY, as SMB shares refuse
+//                 them (Samba through smbnetfs, Windows servers). As there, a
+//                 file counts as open until its release reaches the drive,
+//                 which the kernel sends after close() has returned.
 // --gate=FILE: while FILE exists (a path outside the mount), every call waits
 // for it to go, as on a share that does not answer; FILE.held exists once a
 // call has come to the closed gate. --gated=CALL,... holds only those calls
@@ -51,6 +56,7 @@ static struct {
     int refuseRenameOver;
     int refuseRename;
     int refuseLock;
+    int refuseBusy;
 } fs = {.base = -1};
 
 static const struct fuse_opt options[] = {
@@ -116,6 +122,49 @@ static void enter(const char *call, const char *path, const char *to) {
         }
     }
     logCall(call, path, to);
+}
+
+// The backing files open through the mount, for "busy": one entry per
+// open, by inode.
+#define MAX_OPEN 1024
+static struct {
+    dev_t device;
+    ino_t inode;
+} openFiles[MAX_OPEN];
+static int openCount = 0;
+static pthread_mutex_t openMutex = PTHREAD_MUTEX_INITIALIZER;
+
+static void noteOpen(int fd, int opened) {
+    struct stat st;
+    if (!fs.refuseBusy || fstat(fd, &st) != 0)
+        return;
+    pthread_mutex_lock(&openMutex);
+    if (opened && openCount < MAX_OPEN) {
+        openFiles[openCount].device = st.st_dev;
+        openFiles[openCount].inode = st.st_ino;
+        ++openCount;
+    } else if (!opened) {
+        for (int i = 0; i < openCount; ++i) {
+            if (openFiles[i].device == st.st_dev && openFiles[i].inode == st.st_ino) {
+                openFiles[i] = openFiles[--openCount];
+                break;
+            }
+        }
+    }
+    pthread_mutex_unlock(&openMutex);
+}
+
+// Whether the file under path (not followed) is open through the mount.
+static int isOpen(const char *path) {
+    struct stat st;
+    if (!fs.refuseBusy || fstatat(fs.base, path, &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return 0;
+    int open = 0;
+    pthread_mutex_lock(&openMutex);
+    for (int i = 0; i < openCount && !open; ++i)
+        open = openFiles[i].device == st.st_dev && openFiles[i].inode == st.st_ino;
+    pthread_mutex_unlock(&openMutex);
+    return open;
 }
 
 static int result(int value) {
@@ -194,6 +243,8 @@ static int tfsMkdir(const char *path, mode_t mode) {
 
 static int tfsUnlink(const char *path) {
     enter("unlink", path, NULL);
+    if (isOpen(backing(path)))
+        return -EBUSY;
     return result(unlinkat(fs.base, backing(path), 0));
 }
 
@@ -211,6 +262,8 @@ static int tfsRename(const char *from, const char *to, unsigned int flags) {
     enter("rename", from, to);
     if (fs.refuseRename)
         return -EPERM;
+    if (isOpen(backing(from)) || isOpen(backing(to)))
+        return -EBUSY;
     if (flags && fs.refuseRenameFlags)
         return -EINVAL;
     struct stat st;
@@ -265,6 +318,7 @@ static int tfsCreate(const char *path, mode_t mode, struct fuse_file_info *fi) {
     if (fd < 0)
         return -errno;
     fi->fh = (uint64_t)fd;
+    noteOpen(fd, 1);
     return 0;
 }
 
@@ -274,6 +328,7 @@ static int tfsOpen(const char *path, struct fuse_file_info *fi) {
     if (fd < 0)
         return -errno;
     fi->fh = (uint64_t)fd;
+    noteOpen(fd, 1);
     return 0;
 }
 
@@ -308,6 +363,7 @@ static int tfsRelease(const char *path, struct fuse_file_info *fi) {
     (void)path;
     // Never held at the gate: the kernel does not wait for a release, and
     // the descriptor must not be lost.
+    noteOpen((int)fi->fh, 0);
     close((int)fi->fh);
     return 0;
 }
@@ -398,7 +454,7 @@ int main(int argc, char *argv[]) {
         return 2;
     if (fs.base < 0) {
         fprintf(stderr,
-                "usage: quillora-testfs [--refuse=link,rename-flags,rename-over,rename,lock] "
+                "usage: quillora-testfs [--refuse=link,rename-flags,rename-over,rename,lock,busy] "
                 "[--gate=FILE [--gated=CALL,...]] [--log=FILE] BACKING MOUNTPOINT "
                 "[FUSE options]\n");
         return 2;
@@ -408,6 +464,7 @@ int main(int argc, char *argv[]) {
     fs.refuseRenameOver = refuses("rename-over");
     fs.refuseRename = refuses("rename");
     fs.refuseLock = refuses("lock");
+    fs.refuseBusy = refuses("busy");
     if (fs.refuseLock) {
         operations.lock = tfsLock;
         operations.flock = tfsFlock;

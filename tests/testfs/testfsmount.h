@@ -18,7 +18,7 @@
 //
 //   TestFsMount::LateOpener opener(share, 5000); // opens it in 5 s at the latest
 //
-// Options of testfs.c: "--refuse=link,rename-flags,rename-over,rename,lock",
+// Options of testfs.c: "--refuse=link,rename-flags,rename-over,rename,lock,busy",
 // "--gated=rename,..." (only those calls wait at the gate), "--log=FILE"
 // (the calls that change something or sync, in order).
 

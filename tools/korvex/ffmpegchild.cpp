@@ -17,11 +17,22 @@
 #error "KORVEX_FFMPEG names the ffmpeg program korvex runs"
 #endif
 
+namespace {
+
+// The output's descriptor in ffmpeg, the first after the standard three.
+constexpr int kOutputDescriptor = 3;
+
+} // namespace
+
 const char *FfmpegChild::program() {
     return KORVEX_FFMPEG;
 }
 
-pid_t FfmpegChild::start(const QStringList &arguments, int errorWrite) {
+QString FfmpegChild::outputPath() {
+    return QStringLiteral("/proc/self/fd/%1").arg(kOutputDescriptor);
+}
+
+pid_t FfmpegChild::start(const QStringList &arguments, int errorWrite, int output) {
     // Everything the child needs is made before fork().
     QList<QByteArray> storage;
     storage << QByteArrayLiteral("ffmpeg");
@@ -57,6 +68,11 @@ pid_t FfmpegChild::start(const QStringList &arguments, int errorWrite) {
             dup2(null, STDOUT_FILENO);
         }
         dup2(errorWrite, STDERR_FILENO);
+        // dup2() onto itself would keep the close-on-exec flag.
+        if (output == kOutputDescriptor)
+            fcntl(output, F_SETFD, 0);
+        else
+            dup2(output, kOutputDescriptor);
         // Never looked up through PATH: the ffmpeg korvex was built and
         // checked against, whatever the caller's PATH holds.
         execv(program(), argv.data());

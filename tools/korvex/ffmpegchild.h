@@ -15,8 +15,13 @@ namespace FfmpegChild {
 // The full path of the one ffmpeg program this korvex runs.
 const char *program();
 
+// Where ffmpeg writes its output: the file korvex made and hands it open, by
+// the name that leads to that file whatever its own name has become.
+QString outputPath();
+
 // The child's process id, or -1 with errno set when it could not be made.
 // A child that cannot run ffmpeg says so on errorWrite and exits 127.
-pid_t start(const QStringList &arguments, int errorWrite);
+// output: the open file that outputPath() leads to in the child.
+pid_t start(const QStringList &arguments, int errorWrite, int output);
 
 } // namespace FfmpegChild

@@ -17,11 +17,13 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 
+#include "conversion/logokind.h"
 #include "conversion/partfilename.h"
 #include "ffmpegchild.h"
 #include "fielddetector.h"
 #include "folders/outputname.h"
 #include "platform/filepublish.h"
+#include "platform/heldfile.h"
 #include "platform/writeall.h"
 #include "platform/writerlock.h"
 #include "probe.h"
@@ -221,6 +223,18 @@ bool Job::prepare(int *exitCode) {
                 *exitCode = Failed;
                 return false;
             }
+            // Read only as a picture of the kinds the editor offers, by what
+            // it holds: a drawing would draw the files it names into it.
+            QFile head(script.logoPath);
+            const QString refused = LogoKind::refusal(
+                head.open(QIODevice::ReadOnly) ? head.read(LogoKind::kHeadBytes) : QByteArray());
+            if (!refused.isEmpty()) {
+                say(QStringLiteral("korvex: the logo picture '%1' cannot be read: %2\n")
+                        .arg(script.logoPath, refused)
+                        .toUtf8());
+                *exitCode = Failed;
+                return false;
+            }
             logoInputOptions = logo.inputOptions;
         }
     }
@@ -262,7 +276,7 @@ bool Job::prepare(int *exitCode) {
         translator.setDevice(device);
         if (usesScript)
             translator.setScript(script, logoInputOptions);
-        return translator.translate(m_source, m_temporary, &m_command, &error);
+        return translator.translate(m_source, FfmpegChild::outputPath(), &m_command, &error);
     };
     SourceFacts facts = SourceFacts::from(media);
     // The job as translated tells whether it writes a picture and for how
@@ -291,51 +305,43 @@ void Job::sweepStaleTemporaries() const {
     PartFileName::sweep(info.absolutePath(), info.fileName(), PartFileName::WholeParts::Finish);
 }
 
+void Job::clearNamesake(const QString &path) const {
+    // A namesake of an earlier process with this id, where the system tells
+    // neither the boot nor the start of a process; one that is still
+    // written, or another user's, is left alone.
+    if (isOursAndFree(path))
+        ::unlink(native(path).constData());
+}
+
 int Job::makePartFile() {
-    const QByteArray temporary = native(m_temporary);
     constexpr int kTries = 3;
-    int error = 0;
     for (int attempt = 0; attempt < kTries; ++attempt) {
-        const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0) {
-            error = errno;
-            // A namesake of an earlier process with this id, where the
-            // system tells neither the boot nor the start of a process; one
-            // that is still written, or another user's, is left alone.
-            if (error == EEXIST && isOursAndFree(m_temporary) &&
-                ::unlink(temporary.constData()) == 0)
-                continue;
+        clearNamesake(m_temporary);
+        const int error = m_part.create(m_temporary);
+        if (error != 0)
             return error;
-        }
-        WriterLock::hold(fd);
+        WriterLock::hold(m_part.descriptor());
         // A sweep that came between the file's start and its lock took it.
-        struct stat mine;
-        struct stat named;
-        if (::fstat(fd, &mine) == 0 && ::stat(temporary.constData(), &named) == 0 &&
-            mine.st_dev == named.st_dev && mine.st_ino == named.st_ino) {
-            m_partFd = fd;
+        if (m_part.isAt(m_temporary))
             return 0;
-        }
-        ::close(fd);
-        error = ENOENT;
     }
-    return error;
+    return ENOENT;
 }
 
 int Job::tryPublishing() const {
-    // The empty part file goes to a second name of ours and back, the way
-    // the output will get its name.
+    // An empty file of ours takes a second name of ours, the way the output
+    // will get its own, before anything is converted; then it goes again.
     const QString probe = PartFileName::probeFor(m_output, getpid());
-    if (probe == m_temporary)
+    const QString named = PartFileName::probeFor(probe, getpid());
+    if (probe == m_temporary || named == m_temporary || named == probe)
         return 0;
-    if (isOursAndFree(probe))
-        ::unlink(native(probe).constData());
-    int error = FilePublish::withoutReplacing(m_temporary, probe);
-    if (error != 0)
-        return error;
-    error = FilePublish::withoutReplacing(probe, m_temporary);
-    if (error != 0)
-        ::unlink(native(probe).constData());
+    clearNamesake(probe);
+    clearNamesake(named);
+    HeldFile trial;
+    int error = trial.create(probe);
+    if (error == 0)
+        error = FilePublish::withoutReplacing(trial, named);
+    trial.remove();
     return error;
 }
 
@@ -345,20 +351,20 @@ int Job::execute() {
     if (g_signal)
         return Stopped;
 
-    const QByteArray temporary = native(m_temporary);
     const int made = makePartFile();
     if (made != 0) {
+        m_part.remove();
         say(writeFailureText(m_output, systemError(made)) + '\n');
         return Failed;
     }
     // Found out now rather than after the whole conversion.
     const int unusable = tryPublishing();
     if (unusable != 0) {
-        ::unlink(temporary.constData());
+        m_part.remove();
         say(writeFailureText(m_output, QStringLiteral("the drive cannot give a finished file its "
                                                       "name without the risk of replacing "
                                                       "another (%1)")
-                                           .arg(systemError(unusable))) +
+                                           .arg(HeldFile::reasonText(unusable))) +
             '\n');
         return Refused;
     }
@@ -366,17 +372,17 @@ int Job::execute() {
     int wake[2];
     int errPipe[2];
     if (pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0 || pipe2(errPipe, O_CLOEXEC) != 0) {
-        ::unlink(temporary.constData());
+        m_part.remove();
         say(QStringLiteral("korvex: cannot start ffmpeg: %1\n").arg(systemError(errno)).toUtf8());
         return Failed;
     }
     g_wakeWrite = wake[1];
 
-    const pid_t child = FfmpegChild::start(m_command.arguments, errPipe[1]);
+    const pid_t child = FfmpegChild::start(m_command.arguments, errPipe[1], m_part.descriptor());
     ::close(errPipe[1]);
     if (child < 0) {
         ::close(errPipe[0]);
-        ::unlink(temporary.constData());
+        m_part.remove();
         say(QStringLiteral("korvex: cannot start ffmpeg: %1\n").arg(systemError(errno)).toUtf8());
         return Failed;
     }
@@ -423,7 +429,7 @@ int Job::execute() {
 }
 
 int Job::finishAfterStop() {
-    ::unlink(native(m_temporary).constData());
+    m_part.remove();
     say(QStringLiteral("korvex: stopped by signal %1; '%2' was not written\n")
             .arg(int(g_signal))
             .arg(m_output)
@@ -431,8 +437,20 @@ int Job::finishAfterStop() {
     return Stopped;
 }
 
-int Job::fail(const QByteArray &message) {
-    ::unlink(native(m_temporary).constData());
+QString Job::removePart(bool finished) {
+    const int error = m_part.remove();
+    if (error == 0 || error == ENOENT || error == HeldFile::kNameLost)
+        return QString();
+    // Kept where a folder that turned read-only holds it: the user learns
+    // where, and what it is.
+    return QStringLiteral("; the %1 conversion is left in the hidden file '%2', which korvex "
+                          "could not remove: %3")
+        .arg(finished ? QStringLiteral("finished") : QStringLiteral("unfinished"), m_part.path(),
+             systemError(error));
+}
+
+int Job::fail(const QByteArray &message, bool finished) {
+    const QString kept = removePart(finished);
     if (m_lastProgressMs >= 0) {
         const qint64 wait = kFailureGapMs - (nowMs() - m_lastProgressMs);
         if (wait > 0) {
@@ -440,7 +458,7 @@ int Job::fail(const QByteArray &message) {
             nanosleep(&pause, nullptr);
         }
     }
-    say(message + '\n');
+    say(message + kept.toUtf8() + '\n');
     return Failed;
 }
 
@@ -451,7 +469,7 @@ int Job::publish(QString *published) {
     *published = m_output;
     int error = publishAs(m_output);
     const QString folder = QFileInfo(m_output).absolutePath() + QLatin1Char('/');
-    const QString plain = OutputName::plainName(m_source, m_output);
+    const QString plain = numberedName();
     for (int number = 1; error == EEXIST && number <= OutputName::kMaxNumber; ++number) {
         *published = folder + OutputName::numbered(plain, number);
         error = publishAs(*published);
@@ -459,18 +477,33 @@ int Job::publish(QString *published) {
     return error;
 }
 
-int Job::publishAs(const QString &path) {
-    // Named whole and after the name it is to take before that name is
-    // claimed: a job ended between the claim and the rename leaves an empty
-    // file under the name, which the next job into the folder then knows
-    // for ours and gives the whole file.
-    const QString whole = PartFileName::wholeFor(m_temporary, QFileInfo(path).fileName());
-    if (whole != m_temporary) {
-        if (::rename(native(m_temporary).constData(), native(whole).constData()) != 0)
-            return errno;
-        m_temporary = whole;
+QString Job::numberedName() const {
+    // The main program names an output after its source, numbered when the
+    // name is taken: such a name is numbered anew from the source's, and a
+    // name the user chose from itself.
+    const QString own = QFileInfo(m_output).fileName();
+    const QString plain = OutputName::plainName(m_source, m_output);
+    const qsizetype dot = plain.lastIndexOf(QLatin1Char('.'));
+    const QString stem = dot < 0 ? plain : plain.left(dot);
+    const QString extension = dot < 0 ? QString() : plain.mid(dot);
+    if (!own.startsWith(stem) || !own.endsWith(extension, Qt::CaseInsensitive) ||
+        own.size() < stem.size() + extension.size())
+        return own;
+    const QString number = own.mid(stem.size(), own.size() - stem.size() - extension.size());
+    for (const QChar c : number) {
+        if (!c.isDigit())
+            return own;
     }
-    return FilePublish::withoutReplacing(m_temporary, path);
+    return plain;
+}
+
+int Job::publishAs(const QString &path) {
+    // Where the drive needs the name claimed first, the file is named whole
+    // and after the name it is to take before that: a job ended between the
+    // claim and the rename leaves an empty file under the name, which the
+    // next job into the folder then knows for ours and gives the whole file.
+    const QString whole = PartFileName::wholeFor(m_part.path(), QFileInfo(path).fileName());
+    return FilePublish::withoutReplacing(m_part, path, whole);
 }
 
 int Job::verifyAndPublish(int status) {
@@ -496,7 +529,9 @@ int Job::verifyAndPublish(int status) {
                         .arg(notWritten)
                         .toUtf8());
 
-    const Probe::Media out = Probe::read(m_temporary, true);
+    // Read back through the descriptor: the file itself, whatever its name
+    // has become.
+    const Probe::Media out = Probe::read(QFile::decodeName(m_part.descriptorPath()), true);
     if (!out.opened)
         return fail(QStringLiteral("korvex: the converted file cannot be read back (%1); %2")
                         .arg(out.error, notWritten)
@@ -528,7 +563,7 @@ int Job::verifyAndPublish(int status) {
 
     // On the drive before it has its name: a stick pulled after "finished"
     // holds the whole file.
-    const int unsynced = FilePublish::syncData(m_partFd);
+    const int unsynced = FilePublish::syncData(m_part.descriptor());
     if (unsynced != 0)
         return fail(writeFailureText(m_output, systemError(unsynced)));
     // A stop from here on comes too late: the file is published and the job
@@ -540,8 +575,14 @@ int Job::verifyAndPublish(int status) {
         return finishAfterStop();
     QString published;
     const int error = publish(&published);
+    if (error == HeldFile::kNameLost)
+        return fail(writeFailureText(
+            m_output, QStringLiteral("the hidden file '%1' that it was converted into was taken "
+                                     "away, and another file or a link put under its name; "
+                                     "that one is left as it is")
+                          .arg(m_part.path())));
     if (error != 0)
-        return fail(writeFailureText(m_output, systemError(error)));
+        return fail(writeFailureText(m_output, systemError(error)), true);
     FilePublish::syncFolder(QFileInfo(published).absolutePath());
     if (published != m_output)
         say(OutputName::savedAsLine(QFileInfo(published).fileName()).toUtf8() + '\n');

@@ -87,10 +87,28 @@ int probe(const QString &path) {
 int main(int argc, char *argv[]) {
     av_log_set_callback(keepLibraryLog);
     QStringList arguments;
-    for (int i = 1; i < argc; ++i)
+    // A name whose bytes are not UTF-8 text cannot be carried through
+    // korvex's text; it would be taken for another file's.
+    QString unreachable;
+    QString why;
+    for (int i = 1; i < argc; ++i) {
         arguments << QFile::decodeName(argv[i]);
-    const int exitCode =
-        JobRequest::isProbe(arguments) ? probe(arguments.at(1)) : Job(arguments).run();
+        if (why.isEmpty()) {
+            why = Probe::unreachableName(arguments.last(), argv[i]);
+            unreachable = arguments.last();
+        }
+    }
+    const bool probing = JobRequest::isProbe(arguments);
+    int exitCode = 0;
+    if (!why.isEmpty()) {
+        const QByteArray text = ((probing ? QString() : QStringLiteral("korvex: ")) + unreachable +
+                                 QStringLiteral(": ") + why + QLatin1Char('\n'))
+                                    .toUtf8();
+        writeAll(STDERR_FILENO, text.constData(), size_t(text.size()));
+        exitCode = probing ? 1 : Job::Refused;
+    } else {
+        exitCode = probing ? probe(arguments.at(1)) : Job(arguments).run();
+    }
     // Everything has been written straight to the descriptors. The clean-up
     // at exit of the hundred-odd libraries that the codec libraries pull in
     // would only keep the caller waiting.

@@ -1,9 +1,11 @@
 #include "probe.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 
+#include <dirent.h>
 #include <sys/stat.h>
 
 extern "C" {
@@ -14,6 +16,7 @@ extern "C" {
 }
 
 #include <QFile>
+#include <QFileInfo>
 
 #include "conversion/contentlength.h"
 #include "conversion/sourceinput.h"
@@ -285,11 +288,41 @@ qint64 indexedDataEnd(AVFormatContext *ctx) {
     return end;
 }
 
+QString unreachableName(const QString &path, const QByteArray &raw) {
+    const QString why = QStringLiteral(
+        "the file's name holds bytes that are not UTF-8 text (shown here as \uFFFD), and no "
+        "name of that kind can be passed on; rename the file to read it");
+    if (!raw.isEmpty())
+        return QFile::encodeName(QFile::decodeName(raw)) == raw ? QString() : why;
+    if (!path.contains(QChar::ReplacementCharacter))
+        return QString();
+    // The file whose name the caller could not tell is there, under its
+    // own bytes.
+    const QFileInfo named(path);
+    const QByteArray folder = QFile::encodeName(named.absolutePath());
+    DIR *dir = ::opendir(folder.constData());
+    if (!dir)
+        return QString();
+    bool there = false;
+    while (const struct dirent *entry = ::readdir(dir)) {
+        if (QFile::decodeName(entry->d_name) == named.fileName() &&
+            QFile::encodeName(named.fileName()) != entry->d_name) {
+            there = true;
+            break;
+        }
+    }
+    ::closedir(dir);
+    return there ? why : QString();
+}
+
 AVFormatContext *open(const QString &path, Media *media) {
     const QByteArray native = QFile::encodeName(path);
     struct stat info;
     if (::stat(native.constData(), &info) != 0) {
-        media->error = QString::fromLocal8Bit(std::strerror(errno));
+        const int error = errno;
+        const QString unreachable = error == ENOENT ? unreachableName(path) : QString();
+        media->error =
+            unreachable.isEmpty() ? QString::fromLocal8Bit(std::strerror(error)) : unreachable;
         return nullptr;
     }
     if (S_ISDIR(info.st_mode)) {

@@ -91,6 +91,12 @@ struct Media {
 // the media's error, when the file cannot be read.
 AVFormatContext *open(const QString &path, Media *media);
 
+// Why a file named path cannot be reached by that name, where the name as
+// the caller had it held bytes that are not UTF-8 text: those bytes came
+// here as U+FFFD, or could not come at all (raw: the caller's own bytes).
+// Empty when that is not why.
+QString unreachableName(const QString &path, const QByteArray &raw = QByteArray());
+
 // Opens and describes the file. With exactDuration, a duration that the
 // library could only guess from the bitrate is measured from the packets.
 Media read(const QString &path, bool exactDuration = false);

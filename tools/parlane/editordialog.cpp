@@ -6,7 +6,6 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QImageReader>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QMessageBox>
@@ -20,9 +19,11 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include "conversion/logokind.h"
 #include "durationspinbox.h"
 #include "framepreview.h"
 #include "limitspinbox.h"
+#include "logopicture.h"
 #include "platform/safefile.h"
 
 namespace parlane {
@@ -43,8 +44,6 @@ constexpr int kLeftStep = 4;
 constexpr int kTopStep = 2;
 constexpr int kRightStep = 4;
 constexpr int kBottomStep = 2;
-const QString kLogoFilter =
-    "Pictures (*.png *.jpg *.jpeg *.bmp *.gif *.tif *.tiff *.webp);;All files (*)";
 
 QString timeText(int seconds) {
     return DurationSpinBox::clockText(seconds);
@@ -311,7 +310,8 @@ QWidget *EditorDialog::buildLogoPage() {
     // answer without a logo cannot clear the main window's copy of the tail.
     if (!m_request.logoTail.isEmpty() && logoTargetUsable() &&
         QFileInfo::exists(m_request.logoTarget)) {
-        const QImage stored(m_request.logoTarget);
+        QString unread;
+        const QImage stored = LogoPicture::read(m_request.logoTarget, &unread);
         if (!stored.isNull()) {
             m_logoImage = stored;
             m_logoSource = logoPathFromTail(m_request.logoTail);
@@ -387,22 +387,26 @@ bool EditorDialog::logoTargetUsable() const {
 void EditorDialog::chooseLogo() {
     const QString start = m_logoSource.isEmpty() ? QFileInfo(m_request.file).absolutePath()
                                                  : QFileInfo(m_logoSource).absolutePath();
-    const QString path =
-        QFileDialog::getOpenFileName(this, "Choose a logo picture", start, kLogoFilter);
+    const QString path = QFileDialog::getOpenFileName(this, "Choose a logo picture", start,
+                                                      LogoKind::dialogFilter());
     if (path.isEmpty())
         return;
-    if (!setLogoPicture(path))
+    QString why;
+    if (!setLogoPicture(path, &why))
         QMessageBox::warning(
             this, windowTitle(),
-            QString("\"%1\" cannot be read as a picture.").arg(QFileInfo(path).fileName()));
+            QString("\"%1\" cannot be the logo: %2.").arg(QFileInfo(path).fileName(), why));
 }
 
-bool EditorDialog::setLogoPicture(const QString &path) {
-    if (!logoTargetUsable())
+bool EditorDialog::setLogoPicture(const QString &path, QString *why) {
+    QString unread;
+    if (!why)
+        why = &unread;
+    if (!logoTargetUsable()) {
+        *why = QStringLiteral("no place for a logo picture was given for this file");
         return false;
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    const QImage picture = reader.read();
+    }
+    const QImage picture = LogoPicture::read(path, why);
     if (picture.isNull())
         return false;
     m_logoImage = picture;

@@ -33,8 +33,9 @@ public:
     // The text for standard error; set once OK went through.
     QString answerText() const { return m_answerText; }
 
-    // Takes the picture as the logo; false when it cannot be read.
-    bool setLogoPicture(const QString &path);
+    // Takes the picture as the logo; false, with why, when it is none of the
+    // kinds offered or cannot be read.
+    bool setLogoPicture(const QString &path, QString *why = nullptr);
     void removeLogo();
 
 public slots:

@@ -57,6 +57,31 @@ qint64 announcedLength(QNetworkReply *reply) {
     return header.isValid() && number && length >= 0 ? length : -1;
 }
 
+// The lengths of each Content-Length header, in their order: a server may
+// send several, and Qt believes one of them.
+QList<qint64> announcedLengths(QNetworkReply *reply) {
+    QList<qint64> lengths;
+    for (const QNetworkReply::RawHeaderPair &header : reply->rawHeaderPairs()) {
+        if (header.first.compare("Content-Length", Qt::CaseInsensitive) != 0)
+            continue;
+        // Qt may join repeated headers with commas.
+        for (const QByteArray &value : header.second.split(',')) {
+            bool number = false;
+            const qint64 length = value.trimmed().toLongLong(&number);
+            lengths << (number ? length : -1);
+        }
+    }
+    return lengths;
+}
+
+bool disagree(const QList<qint64> &lengths) {
+    for (const qint64 length : lengths) {
+        if (length != lengths.first())
+            return true;
+    }
+    return false;
+}
+
 // The encoding the body was sent in; empty for the bytes themselves. We ask
 // for those, so Qt leaves any other encoding as it came: saving such a body
 // would keep a packed stream as "the installer".
@@ -163,9 +188,9 @@ void UpdateCheck::checkFinished() {
 void UpdateCheck::startDownload() {
     m_stage = Stage::Downloading;
     emit progress(Stage::Downloading, 0, -1);
-    m_installer = std::make_unique<InstallerFile>(m_arguments.handOffFolder);
+    m_installer = std::make_unique<InstallerFile>(m_arguments.handOffFolder, kInstallerFileName);
     QString problem;
-    if (!m_installer->open(&problem)) {
+    if (!m_installer->prepareFolder(&problem)) {
         finish(Outcome::WriteFailed, problem);
         return;
     }
@@ -183,6 +208,7 @@ void UpdateCheck::installerHeadersArrived() {
     if (!m_reply || statusOf(m_reply) != kWholeAnswer)
         return;
     m_announced = announcedLength(m_reply);
+    m_lengths = announcedLengths(m_reply);
     m_encoding = QString::fromLatin1(contentEncoding(m_reply));
     if (!m_encoding.isEmpty()) {
         m_stop = Stop::Encoded;
@@ -190,12 +216,20 @@ void UpdateCheck::installerHeadersArrived() {
         // Without a length a cut-off installer looks like a whole one: not
         // worth downloading at all.
         m_stop = Stop::NoLength;
+    } else if (disagree(m_lengths)) {
+        // Nothing tells which one is true: a cut installer would pass for
+        // whole by the shorter one.
+        m_stop = Stop::TwoLengths;
     } else {
         // A download that cannot fit is refused before it fills the disk.
         m_freeBytes = QStorageInfo(m_arguments.handOffFolder).bytesAvailable();
-        if (m_freeBytes < 0 || m_announced <= m_freeBytes)
-            return;
-        m_stop = Stop::NoRoom;
+        if (m_freeBytes < 0 || m_announced <= m_freeBytes) {
+            if (m_installer->isOpen() || m_installer->open(m_announced, &m_writeProblem))
+                return;
+            m_stop = Stop::WriteFailed;
+        } else {
+            m_stop = Stop::NoRoom;
+        }
     }
     // Qt trips over an abort from inside this signal, so the abort waits for
     // the event loop; nothing more is written meanwhile.
@@ -237,6 +271,16 @@ void UpdateCheck::installerFinished() {
                "the server did not announce the installer's length, so a cut-off download "
                "could not be told from a whole one");
         return;
+    case Stop::TwoLengths: {
+        QStringList lengths;
+        for (const qint64 length : std::as_const(m_lengths))
+            lengths << QString::number(length);
+        finish(Outcome::DownloadFailed,
+               QString("the server announced two different lengths (%1 bytes), so a cut-off "
+                       "download could not be told from a whole one")
+                   .arg(lengths.join(" and ")));
+        return;
+    }
     case Stop::Encoded:
         finish(Outcome::DownloadFailed,
                QString("the server sent the installer encoded as \"%1\" instead of the file "
@@ -269,7 +313,7 @@ void UpdateCheck::installerFinished() {
         return;
     }
     QString writeProblem;
-    if (!m_installer->commit(kInstallerFileName, &writeProblem)) {
+    if (!m_installer->commit(&writeProblem)) {
         finish(Outcome::WriteFailed, writeProblem);
         return;
     }

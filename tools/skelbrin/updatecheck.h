@@ -70,6 +70,7 @@ private:
         None,
         AnswerTooLong,
         NoLength,
+        TwoLengths,
         Encoded,
         NoRoom,
         TimeLimit,
@@ -102,6 +103,8 @@ private:
     std::unique_ptr<InstallerFile> m_installer;
     qint64 m_received = 0;
     qint64 m_announced = -1;
+    // Every length the server announced, when they disagree.
+    QList<qint64> m_lengths;
     qint64 m_freeBytes = -1;
     QString m_encoding;
     VersionNumber m_newest;

@@ -178,6 +178,11 @@ private slots:
     void twoJobsIntoOneNameKeepBoth();
     void anotherUsersFileInASharedFolder();
     void publishesOnADriveWithoutLinks();
+    void publishesOnADriveThatRefusesOpenFiles_data();
+    void publishesOnADriveThatRefusesOpenFiles();
+    void writesOnlyIntoTheFileItMade();
+    void tellsWhereAFinishedFileIsLeft();
+    void tidiesAWholePartAlreadyNamed();
     void outputIsOnTheDriveBeforeItsName();
     void stopBeforeTheNameLeavesNothing();
     void convertsAFileOnlyByItself_data();
@@ -900,21 +905,28 @@ void TestKorvexJob::survivesPauseAndResume() {
 
 void TestKorvexJob::keepsAFileThatComesUnderTheName_data() {
     QTest::addColumn<QString>("stem");
+    QTest::addColumn<QString>("outputStem");
     QTest::addColumn<QString>("numbered");
-    QTest::newRow("short name") << "party" << "party1";
+    // clang-format off
+    QTest::newRow("short name") << "party" << "party" << "party1";
     // The output's name already has the 255 bytes a name may have.
     const QString kanji = QString::fromUtf8("日");
-    QTest::newRow("longest name") << "ab" + kanji.repeated(83) << "ab" + kanji.repeated(82) + "1";
+    const QString longest = "ab" + kanji.repeated(83);
+    QTest::newRow("longest name") << longest << longest << "ab" + kanji.repeated(82) + "1";
+    // Numbered from the name the user gave it, not from the source's.
+    QTest::newRow("chosen name") << "blue" << "x" << "x1";
+    // clang-format on
 }
 
 void TestKorvexJob::keepsAFileThatComesUnderTheName() {
     QFETCH(QString, stem);
+    QFETCH(QString, outputStem);
     QFETCH(QString, numbered);
-    const QString folder = m_dir.filePath("taken-" + QString::number(stem.size()));
+    const QString folder = m_dir.filePath("taken-" + QString(QTest::currentDataTag()));
     QDir().mkpath(folder);
     const QString source = folder + "/" + stem + ".mp4";
     QVERIFY(QFile::copy(media("long.mp4"), source));
-    const QString out = folder + "/" + stem + ".avi";
+    const QString out = folder + "/" + outputStem + ".avi";
     QProcess p;
     QByteArray seen = startBigJob(p, out, {}, source);
     QVERIFY2(seen.contains("time="), seen.constData());
@@ -1019,6 +1031,125 @@ void TestKorvexJob::publishesOnADriveWithoutLinks() {
     QCOMPARE(QDir(phone.backing()).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
+// SMB shares (Samba through smbnetfs, Windows servers) refuse to rename or
+// remove a file that is open, and hear of a close only after it returned;
+// through smbnetfs they keep no hard links either.
+void TestKorvexJob::publishesOnADriveThatRefusesOpenFiles_data() {
+    QTest::addColumn<QString>("refused");
+    QTest::newRow("without links") << "--refuse=busy,link,rename-flags";
+    QTest::newRow("with links") << "--refuse=busy";
+}
+
+void TestKorvexJob::publishesOnADriveThatRefusesOpenFiles() {
+    QFETCH(QString, refused);
+    QTemporaryDir dir;
+    TestFsMount share(dir.path(), {refused});
+    if (!share.isMounted())
+        QSKIP(qPrintable(share.whyNot()));
+    const QString out = share.path() + "/av.avi";
+    const QStringList options = {"-vcodec", "mpeg4", "-acodec", "libmp3lame"};
+    for (int run = 0; run < 2; ++run) {
+        const Run done = runKorvex(job(media("av.mp4"), options, out));
+        QVERIFY2(done.exitCode == 0, qPrintable(done.text));
+    }
+    QVERIFY(Probe::read(out).hasVideo());
+    QVERIFY(Probe::read(share.path() + "/av1.avi").hasVideo());
+    // A stopped job takes its part file away all the same.
+    QProcess p;
+    QVERIFY(startBigJob(p, share.path() + "/long.avi").contains("time="));
+    p.terminate();
+    QVERIFY(p.waitForFinished(kEventTimeoutMs));
+    QCOMPARE(p.exitCode(), int(Job::Stopped));
+    QCOMPARE(QDir(share.backing()).entryList(QDir::Files | QDir::Hidden),
+             (QStringList{"av.avi", "av1.avi"}));
+}
+
+// A team's folder (group-writable, not sticky), where another member moves
+// the job's hidden file aside as it appears and puts a link to one of the
+// user's private files under its name: ffmpeg writes into the file korvex
+// made, the private file stays whole, and the job fails without giving the
+// output's name to anything, the link least of all.
+void TestKorvexJob::writesOnlyIntoTheFileItMade() {
+    const QString folder = m_dir.filePath("team");
+    QVERIFY(QDir().mkpath(folder));
+    const QString precious = m_dir.filePath("precious.txt");
+    QVERIFY(writeFile(precious, "mine alone"));
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("KORVEX_TEST_FFMPEG_RUNS", m_dir.filePath("team-runs.txt"));
+    env.insert("KORVEX_TEST_FFMPEG_FIRST",
+               QString("cd '%1' && for part in .*.korvex-*.part; do mv \"$part\" aside && "
+                       "ln -s '%2' \"$part\"; done")
+                   .arg(folder, precious));
+    p.setProcessEnvironment(env);
+    const QString out = folder + "/av.avi";
+    p.start(QStringLiteral(KORVEX_LOGGED_FFMPEG),
+            job(media("av.mp4"), {"-vcodec", "mpeg4", "-acodec", "libmp3lame"}, out));
+    QVERIFY(p.waitForFinished(kJobTimeoutMs));
+    const QString text = QString::fromUtf8(p.readAllStandardError());
+    QCOMPARE(p.exitCode(), int(Job::Failed));
+    QVERIFY2(text.contains("cannot write '" + out + "'") && text.contains("was taken away"),
+             qPrintable(text));
+    QFile kept(precious);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), QByteArray("mine alone"));
+    QVERIFY(!QFileInfo::exists(out) && !QFileInfo(out).isSymLink());
+    QVERIFY(Probe::read(folder + "/aside").hasVideo());
+}
+
+// The output folder turns read-only while the job converts: the finished
+// file cannot get its name, nor be removed, and the message says where it
+// lies.
+void TestKorvexJob::tellsWhereAFinishedFileIsLeft() {
+    if (::geteuid() != 0)
+        QSKIP("needs to run the job as another user");
+    const uid_t nobody = 65534;
+    const QString folder = m_dir.filePath("turns-read-only");
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(::chmod(QFile::encodeName(m_dir.path()).constData(), 0711) == 0);
+    QVERIFY(::chown(QFile::encodeName(folder).constData(), nobody, nobody) == 0);
+    const QString source = folder + "/long.mp4";
+    QVERIFY(QFile::copy(media("long.mp4"), source));
+    const auto writable =
+        qScopeGuard([&] { ::chmod(QFile::encodeName(folder).constData(), 0755); });
+    QProcess p;
+    p.setChildProcessModifier([nobody] {
+        if (::setgid(nobody) != 0 || ::setuid(nobody) != 0)
+            ::_exit(120);
+    });
+    QByteArray seen = startBigJob(p, folder + "/long.avi", {}, source);
+    QVERIFY2(seen.contains("time="), seen.constData());
+    QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0555), 0);
+    QVERIFY(p.waitForFinished(kJobTimeoutMs));
+    seen += p.readAllStandardError();
+    QCOMPARE(p.exitCode(), int(Job::Failed));
+    const QStringList parts = hiddenParts(folder);
+    QCOMPARE(parts.size(), 1);
+    QVERIFY2(seen.contains("finished conversion is left in the hidden file '" +
+                           QFile::encodeName(folder + "/" + parts.first()) + "'"),
+             seen.constData());
+    QVERIFY(qAbs(Probe::read(folder + "/" + parts.first()).duration - 12.0) < 0.2);
+}
+
+// A job ended once its file had a second name, its output's, and before its
+// hidden whole name went: the next job into the folder takes that away and
+// leaves the output as it is.
+void TestKorvexJob::tidiesAWholePartAlreadyNamed() {
+    const QString folder = m_dir.filePath("linked");
+    QVERIFY(QDir().mkpath(folder));
+    const QString done = folder + "/done.avi";
+    QVERIFY(writeFile(done, "converted"));
+    const QString part = PartFileName::forOutput(done, endedProcessId());
+    const QString whole = PartFileName::wholeFor(part, "done.avi");
+    QCOMPARE(::link(QFile::encodeName(done).constData(), QFile::encodeName(whole).constData()), 0);
+    const Run run = runKorvex(job(media("av.mp4"), {"-vcodec", "mpeg4"}, folder + "/other.avi"));
+    QVERIFY2(run.exitCode == 0, qPrintable(run.text));
+    QVERIFY(hiddenParts(folder).isEmpty());
+    QFile kept(done);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), QByteArray("converted"));
+}
+
 // A stick pulled, or the power lost, after the job has ended finds the whole
 // file under its name: its data reach the drive before the name does, and
 // the folder's new entry right after.
@@ -1034,7 +1165,7 @@ void TestKorvexJob::outputIsOnTheDriveBeforeItsName() {
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QStringList calls = QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
     const qsizetype named =
-        calls.indexOf(QRegularExpression("^rename /\\.av\\.avi\\..* /av\\.avi$"));
+        calls.indexOf(QRegularExpression("^(rename|link) /\\.av\\.avi\\..* /av\\.avi$"));
     QVERIFY2(named > 0, qPrintable(calls.join('\n')));
     // Between them, only the part file's own hidden names.
     qsizetype synced = named - 1;
@@ -1076,6 +1207,7 @@ void TestKorvexJob::convertsAFileOnlyByItself_data() {
     QTest::newRow("concat list")                    << HostileMedia::kConcatList       << false << true;
     QTest::newRow("pattern name")                   << HostileMedia::kPattern          << false << false;
     QTest::newRow("playlist as the logo")           << HostileMedia::kRelativePlaylist << true  << true;
+    QTest::newRow("drawing as the logo")            << HostileMedia::kDrawing          << true  << true;
     // clang-format on
 }
 

@@ -1,5 +1,8 @@
 #include <cmath>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QtEndian>
 #include <QtTest>
 
@@ -21,6 +24,8 @@ private slots:
     void readsAHundredHoursAndMore();
     void turnsAwayWhatIsNotMedia_data();
     void turnsAwayWhatIsNotMedia();
+    void tellsWhyANameCannotBeRead_data();
+    void tellsWhyANameCannotBeRead();
     void readsWavsThatCannotTellTheirLength_data();
     void readsWavsThatCannotTellTheirLength();
     void readsAFileOnlyByItself_data();
@@ -178,6 +183,46 @@ void TestKorvexProbe::turnsAwayWhatIsNotMedia() {
     QVERIFY2(probe.text.contains(path + ": " + message), qPrintable(probe.text));
     QVERIFY(!probe.text.contains("Duration:"));
     QVERIFY(!ProbeParser::parse(probe.text).isMedia());
+}
+
+// A name holding bytes that are not UTF-8 text reaches korvex as the window
+// has it (U+FFFD in their place) or as its bytes, from a terminal: neither
+// can be passed on, and the probe and the job say so.
+void TestKorvexProbe::tellsWhyANameCannotBeRead_data() {
+    QTest::addColumn<bool>("asBytes");
+    QTest::addColumn<bool>("converting");
+    QTest::newRow("probed, as the window has it") << false << false;
+    QTest::newRow("probed, as its bytes") << true << false;
+    QTest::newRow("converted, as its bytes") << true << true;
+}
+
+void TestKorvexProbe::tellsWhyANameCannotBeRead() {
+    QFETCH(bool, asBytes);
+    QFETCH(bool, converting);
+    QVERIFY(QDir().mkpath(m_dir.filePath("bytes")));
+    const QString folder = m_dir.filePath("bytes");
+    // Latin-1, as older systems wrote names.
+    const QByteArray name = QFile::encodeName(folder) + "/caf\xe9.mp4";
+    QFile source(media("av.mp4"));
+    QVERIFY(source.open(QIODevice::ReadOnly));
+    const QByteArray clip = source.readAll();
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    QVERIFY(fd >= 0);
+    QCOMPARE(::write(fd, clip.constData(), size_t(clip.size())), ssize_t(clip.size()));
+    ::close(fd);
+    const QString shown = QFile::decodeName(name);
+    // Only a shell hands over the bytes themselves: printf makes them.
+    const QString input = asBytes ? "\"$(printf '%b' \"$1\")\"" : "\"$1\"";
+    QProcess run;
+    run.start("/bin/sh",
+              {"-c", "exec \"$0\" -i " + input + (converting ? " -vcodec mpeg4 \"$2\"" : ""),
+               korvex(), asBytes ? folder + "/caf\\0351.mp4" : shown, folder + "/out.avi"});
+    QVERIFY(run.waitForFinished(30000));
+    const QString text = QString::fromUtf8(run.readAllStandardError());
+    QCOMPARE(run.exitCode(), converting ? 2 : 1);
+    QVERIFY2(text.contains(shown + ": the file's name holds bytes that are not UTF-8 text"),
+             qPrintable(text));
+    QVERIFY(!QFile::exists(folder + "/out.avi"));
 }
 
 // RIFF counts in 32 bits: past 4 GB a WAV's sizes wrap, and a recorder that

@@ -139,6 +139,8 @@ private slots:
     void oddNamesShowTheirFrame_data();
     void oddNamesShowTheirFrame();
     void logoIsWrittenAndNamedInTheAnswer();
+    void logoIsReadOnlyAsAPicture_data();
+    void logoIsReadOnlyAsAPicture();
     void removedLogoIsGoneForGood();
     void logoThatCannotBeWrittenKeepsTheDialogOpen();
     void titleStripDragsTheWindow();
@@ -502,6 +504,49 @@ void TestEditorDialog::logoIsWrittenAndNamedInTheAnswer() {
     request.logoTarget = media("av.mp4");
     EditorDialog overVideo(request);
     QVERIFY(!overVideo.setLogoPicture(picture));
+}
+
+// A logo is read as a picture of the kinds the dialog offers, told by its
+// content: a drawing that would draw another file into it is refused,
+// whatever its name, and a picture whose name tells another kind is read.
+void TestEditorDialog::logoIsReadOnlyAsAPicture_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QByteArray>("kind"); // the picture to write there; empty: the file as made
+    QTest::newRow("drawing named .png") << HostileMedia::kDrawing << QByteArray();
+    QTest::newRow("PNG named .jpg") << "kinds/logo.jpg" << QByteArray("PNG");
+    QTest::newRow("TIFF") << "kinds/logo.tif" << QByteArray("TIFF");
+    QTest::newRow("WebP") << "kinds/logo.webp" << QByteArray("WEBP");
+    QTest::newRow("GIF") << "kinds/logo.gif" << QByteArray("GIF");
+    QTest::newRow("BMP") << "kinds/logo.bmp" << QByteArray("BMP");
+}
+
+void TestEditorDialog::logoIsReadOnlyAsAPicture() {
+    QFETCH(QString, file);
+    QFETCH(QByteArray, kind);
+    const QString path = m_dir.filePath(file);
+    if (!kind.isEmpty()) {
+        QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+        QImage picture(24, 16, QImage::Format_RGB32);
+        picture.fill(Qt::green);
+        // Qt writes no GIF.
+        QVERIFY(kind == "GIF" ? ffmpeg({"-f", "lavfi", "-i", "color=green:size=24x16", "-frames:v",
+                                        "1", "file:" + path})
+                              : picture.save(path, kind.constData()));
+    }
+    QTemporaryDir dir;
+    EditRequest request = requestFor(media("av.mp4"), parlane::EditMode::Effects);
+    request.logoTarget = dir.filePath("avsifile3.png");
+    EditorDialog dialog(request);
+    QString why;
+    const bool taken = dialog.setLogoPicture(path, &why);
+    QCOMPARE(taken, !kind.isEmpty());
+    QCOMPARE(child<QPushButton>(dialog, "logoRemove")->isEnabled(), taken);
+    if (!taken) {
+        QVERIFY2(why.contains("SVG drawing"), qPrintable(why));
+        return;
+    }
+    QCOMPARE(child<QLabel>(dialog, "logoName")->text(),
+             QFileInfo(path).fileName() + QString(" (24 × 16)"));
 }
 
 void TestEditorDialog::removedLogoIsGoneForGood() {

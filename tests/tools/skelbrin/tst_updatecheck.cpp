@@ -564,6 +564,11 @@ void TestUpdateCheck::unfitDownloadSavesNothing_data() {
     piece.headers =
         "Content-Range: bytes 0-99/" + QByteArray::number(installerBytes().size()) + "\r\n";
     QTest::newRow("partial content") << piece << 5 << "answered 206";
+    // Which of them tells the truth, nothing says.
+    TinyHttpServer::Answer twoLengths{200, installerBytes().left(100000)};
+    twoLengths.headers = "Content-Length: 100\r\n";
+    QTest::newRow("two lengths") << twoLengths << 5
+                                 << "two different lengths (100000 and 100 bytes)";
 }
 
 void TestUpdateCheck::unfitDownloadSavesNothing() {
