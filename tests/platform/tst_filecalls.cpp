@@ -30,6 +30,7 @@ private Q_SLOTS:
     void anEndedChannelGivesItsThreadBack();
     void finishesTheClaimOfAKilledWriter();
     void writesFilesOfTheLongestNames();
+    void aDriveThatTellsNoSizeIsNotFull();
     void noHelperStaysAsAZombie();
     void aGoneHelperIsNotBypassed();
 
@@ -257,6 +258,21 @@ void tst_FileCalls::finishesTheClaimOfAKilledWriter() {
              (QStringList{"pic3.bmp", "pic4.bmp"}));
     QVERIFY(claim.open(QIODevice::ReadOnly));
     QCOMPARE(claim.readAll(), picture);
+}
+
+// Samba through smbnetfs tells no size at all: its free space is not known,
+// which is not a full drive.
+void tst_FileCalls::aDriveThatTellsNoSizeIsNotFull() {
+    QTemporaryDir shareFolder;
+    TestFsMount share(shareFolder.path(), {"--no-size"});
+    if (!share.isMounted())
+        QSKIP(qPrintable(share.whyNot()));
+    const QString folder = share.path() + QStringLiteral("/not made yet");
+    QCOMPARE(FileCalls::freeBytes(folder), qint64(-1));
+    FileCalls::Channel channel(helper());
+    FileCalls::Channel::setForThisThread(&channel);
+    const auto unset = qScopeGuard([] { FileCalls::Channel::setForThisThread(nullptr); });
+    QCOMPARE(FileCalls::freeBytes(folder), qint64(-1));
 }
 
 // The hidden file beside one whose name fills all the drive allows still
