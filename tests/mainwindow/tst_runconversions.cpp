@@ -66,6 +66,7 @@ private Q_SLOTS:
     void convertsEveryCheckedRow();
     void failedJobsDoNotStopTheRun();
     void failedRowSaysWhy();
+    void namesAtTheSystemsLimitsConvert();
     void finishedOnlyWithItsOutput();
     void sourceThatChangedIsProbedAgain();
     void transcoderThatCannotStart();
@@ -525,26 +526,66 @@ void tst_RunConversions::failedJobsDoNotStopTheRun() {
 }
 
 void tst_RunConversions::failedRowSaysWhy() {
-    // A source that went away, and an output name too long for the folder.
+    // A source that went away, and one that is no media any more.
     const QString gone = out->filePath(QStringLiteral("gone.mp4"));
     QVERIFY(QFile::copy(media(QStringLiteral("av.mp4")), gone));
     addClip(gone, kMp4);
     QVERIFY(QFile::remove(gone));
-    addClip(media(QStringLiteral("av.avi")), kMp4);
-    ArgumentList arguments = FileRow::arguments(row(1));
-    Arguments::setOutputPath(arguments, out->filePath(QString(300, QLatin1Char('n')) + ".mp4"));
-    FileRow::setArguments(row(1), arguments);
+    const QString spoilt = out->filePath(QStringLiteral("spoilt.mp4"));
+    QVERIFY(QFile::copy(media(QStringLiteral("av.mp4")), spoilt));
+    addClip(spoilt, kMp4);
+    QVERIFY(writeFile(spoilt, QByteArray(4096, 'x')));
 
     startRun();
     QVERIFY(waitForRunEnd());
     const QStringList reasons = {QStringLiteral("No such file or directory"),
-                                 QStringLiteral("File name too long")};
+                                 QStringLiteral("Invalid data found")};
     for (int index = 0; index < reasons.size(); ++index) {
         QCOMPARE(statusOf(index), QStringLiteral("error"));
         const QString tip = row(index)->toolTip(FileRow::StatusColumn);
         QVERIFY2(tip.contains(reasons.at(index)) && !tip.contains('\n'), qPrintable(tip));
         QCOMPARE(statusPicture(row(index)), FileRow::kPictureError);
     }
+}
+
+// A source whose name fills the drive's limit, its output's extension a
+// byte longer; and a folder so deep that the part file's name, longer than
+// the output's, would pass the longest path: both convert.
+void tst_RunConversions::namesAtTheSystemsLimitsConvert() {
+    constexpr int kMaxName = 255;
+    constexpr int kMaxPath = 4095;
+    // Left below the longest path: less than the writer's fields in a part
+    // file's name take (its host name among them).
+    constexpr int kOutputRoom = 40;
+    QTemporaryDir sources;
+    const QString longName = QString(125, QChar(0xe9)) + QStringLiteral("xy.ts");
+    QCOMPARE(longName.toUtf8().size(), kMaxName);
+    QVERIFY(QFile::copy(media(QStringLiteral("av.mp4")), sources.filePath(longName)));
+    addClip(sources.filePath(longName), kAvi);
+
+    const QString plain = QString(56, QLatin1Char('n'));
+    QVERIFY(QFile::copy(media(QStringLiteral("av.mp4")), sources.filePath(plain + ".mp4")));
+    const int outputName = int((plain + QStringLiteral(".avi")).size());
+    const int deepBytes = kMaxPath - kOutputRoom - outputName - 1;
+    QString deep = out->path();
+    while (deep.toUtf8().size() < deepBytes) {
+        const int room = deepBytes - int(deep.toUtf8().size());
+        deep += QLatin1Char('/') + QString(qMin(room - 1, 200), QLatin1Char('d'));
+    }
+    QVERIFY(QDir().mkpath(deep));
+    ui()->PathLine->setText(deep);
+    addClip(sources.filePath(plain + ".mp4"), kAvi);
+    QCOMPARE(outputOf(1), deep + QLatin1Char('/') + plain + QStringLiteral(".avi"));
+
+    startRun();
+    QVERIFY(waitForRunEnd());
+    for (int index = 0; index < 2; ++index) {
+        QVERIFY2(statusOf(index) == QStringLiteral("finished"),
+                 qPrintable(row(index)->toolTip(FileRow::StatusColumn)));
+        QVERIFY(facts(outputOf(index)).seconds > 1.5);
+    }
+    QCOMPARE(outputOf(0),
+             out->path() + QLatin1Char('/') + QString(125, QChar(0xe9)) + QStringLiteral("x.avi"));
 }
 
 // A transcoder that says it is done and exits 0, but left nothing at the
