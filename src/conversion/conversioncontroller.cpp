@@ -415,6 +415,14 @@ void ConversionController::startJob(int rowIndex, const JobStartFacts &facts,
     }
     const bool sourceChanged =
         facts.sourceChanged && m_hooks.reprobeChangedSource(row, facts.sourceNow, facts.probeText);
+    if (sourceChanged) {
+        // Replaced or written on since it was added: what is converted may
+        // not be what the user picked.
+        const QString note = tr("The source changed after it was added; it is converted as "
+                                "it is now.");
+        Q_EMIT logged(Arguments::inputPath(FileRow::arguments(row)) + QStringLiteral(": ") + note);
+        m_run.noteForJob(note);
+    }
     // With every numbered name taken the row fails and keeps the name it had.
     const QString takenOutput =
         facts.freeOutput.isEmpty() ? Arguments::outputPath(FileRow::arguments(row)) : QString();

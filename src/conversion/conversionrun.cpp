@@ -190,7 +190,7 @@ JobEnd ConversionRun::stop(StopReason reason) {
         // Stopped at the drive's refusal: the transcoder's verdict would come
         // only once it has ended, so the row shows what it passed on of it.
         if (reason == StopReason::DiskFull)
-            end.reason = failureReason();
+            end.reason = withNote(failureReason());
     }
     m_active = false;
     m_running = -1;
@@ -213,6 +213,17 @@ JobEnd ConversionRun::outputMissing(const JobEnd &finished, const QString &reaso
 
 ConversionRun::StopReason ConversionRun::stopReason() const {
     return m_stopReason;
+}
+
+void ConversionRun::noteForJob(const QString &note) {
+    if (m_active && m_running >= 0)
+        m_note = note;
+}
+
+QString ConversionRun::withNote(const QString &reason) const {
+    if (m_note.isEmpty())
+        return reason;
+    return reason.isEmpty() ? m_note : m_note + QLatin1Char(' ') + reason;
 }
 
 void ConversionRun::pause() {
@@ -269,6 +280,7 @@ JobEnd ConversionRun::endJob(const QString &statusWord) {
         end.reason = failureReason();
     else if (statusWord == FileRow::kStatusFinished)
         end.reason = m_lack;
+    end.reason = withNote(end.reason);
 
     m_doneSeconds += std::max<qint64>(0, rowSeconds(m_running));
     if (m_running < m_endedAs.size())
@@ -285,6 +297,7 @@ void ConversionRun::forgetJobText() {
     m_verdict.clear();
     m_writeFailure.clear();
     m_lack.clear();
+    m_note.clear();
     m_parser.reset();
 }
 

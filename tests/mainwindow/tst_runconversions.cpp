@@ -624,7 +624,8 @@ void tst_RunConversions::finishedOnlyWithItsOutput() {
 }
 
 void tst_RunConversions::sourceThatChangedIsProbedAgain() {
-    // Listed while it was still being written: two seconds then, twelve now.
+    // Listed while it was still being written, or replaced since: two
+    // seconds then, twelve now.
     // The second row's edit (an effect) converts through its script.
     QTemporaryDir sources;
     const QStringList growing = {sources.filePath(QStringLiteral("growing.mp4")),
@@ -648,6 +649,9 @@ void tst_RunConversions::sourceThatChangedIsProbedAgain() {
         QCOMPARE(row(index)->text(FileRow::OutputDurationColumn), QStringLiteral("00:00:12"));
         QCOMPARE(FileRow::mediaInfo(row(index)).at(FileRow::DurationSeconds), QStringLiteral("12"));
         QVERIFY2(qAbs(facts(outputOf(index)).seconds - 12.0) < 0.5, qPrintable(outputOf(index)));
+        // What was converted is not what was picked: the row says so.
+        const QString tip = row(index)->toolTip(FileRow::StatusColumn);
+        QVERIFY2(tip.contains(QStringLiteral("changed after it was added")), qPrintable(tip));
     }
 }
 
