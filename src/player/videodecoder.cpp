@@ -149,7 +149,7 @@ int queuePicture(PlayerState *is, AVFrame *frame, double pts, int64_t position) 
     const double video = videoClock(is);
     const double master = soundLeads ? audioClock(is) : video;
     std::lock_guard<std::mutex> lock(is->picture_mutex);
-    vp.target_clock = targetClock(is->schedule, pts, soundLeads, video, master);
+    vp.target_clock = targetClock(is->schedule, pts, soundLeads, video, master, playerNow());
     ++is->picture_count;
     return 0;
 }

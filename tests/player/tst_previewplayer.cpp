@@ -6,11 +6,26 @@
 #include <QThread>
 #include <QtTest>
 
+extern "C" {
+#include <libavutil/time.h>
+}
+
+#include "player/playerclock.h"
 #include "player/playerthreads.h"
 #include "playertestutil.h"
 #include "../support/hostilemedia.h"
 
 using namespace PlayerTest;
+
+namespace {
+
+// The player's time, moved on at once by what a test adds.
+std::atomic<int64_t> clockShiftUs{0};
+int64_t shiftedClock() {
+    return av_gettime_relative() + clockShiftUs;
+}
+
+} // namespace
 
 // Plays the generated clips through the whole engine: read, decode and
 // refresh threads, the sound device (SDL's dummy driver, and none at all) and
@@ -31,6 +46,7 @@ private slots:
     void pauseHoldsThePictureAndResumes();
     void sliderSeekToHalf();
     void pauseBeforeFirstPictureStillPlays();
+    void playsOnInStepAfterTheClockRanOn();
     void playToEndSetsEndFlagOnce();
     void soundEndingFirstLeavesTheTimeToPictures();
     void truncatedFilePlaysItsPartAndEnds();
@@ -226,6 +242,35 @@ void TestPreviewPlayer::pauseBeforeFirstPictureStillPlays() {
     QVERIFY(waitForPosition(1.0));
     const QImage earlier = previewFrame.image();
     QVERIFY(waitForNewPicture(earlier));
+}
+
+// The whole program stood still for 90 s (stopped, or its computer asleep
+// under a clock that counts the sleep): to the player its time jumps on at
+// once. The sound goes on from where it stood, and the pictures with it.
+void TestPreviewPlayer::playsOnInStepAfterTheClockRanOn() {
+    constexpr int64_t kStoodStillUs = 90 * 1000000LL;
+    constexpr double kInStep = 0.2;
+    setPlayerTimeSource(shiftedClock);
+    const auto realTime = qScopeGuard([] {
+        setPlayerTimeSource(nullptr);
+        clockShiftUs = 0;
+    });
+    playFile(mediaPath("long.mp4"), kPreviewSize);
+    PlayerState *is = currentPlayerState;
+    QVERIFY(waitForPosition(1.0));
+    const double before = playPosition;
+    clockShiftUs += kStoodStillUs;
+
+    QVERIFY2(waitForPosition(before + 1.5), qPrintable(QString::number(playPosition)));
+    QVERIFY2(playPosition < before + 4.0, qPrintable(QString::number(playPosition)));
+    QVERIFY(!playEndFlag);
+    const QImage earlier = previewFrame.image();
+    QVERIFY(waitForNewPicture(earlier));
+    QVERIFY2(qAbs(is->shown_pts - audioClock(is)) < kInStep,
+             qPrintable(QStringLiteral("picture %1 s, sound %2 s")
+                            .arg(is->shown_pts.load())
+                            .arg(audioClock(is))));
+    QVERIFY(m_messages.isEmpty());
 }
 
 void TestPreviewPlayer::playToEndSetsEndFlagOnce() {
