@@ -1,6 +1,7 @@
 #include <QDir>
 #include <QMessageBox>
 
+#include "app/homewait.h"
 #include "app/singleapplication.h"
 #include "app/startup.h"
 #include "app/version.h"
@@ -8,6 +9,7 @@
 #include "mainwindow/ownfilesworker.h"
 #include "mainwindow/temppurge.h"
 #include "platform/endsignals.h"
+#include "platform/homecheck.h"
 #include "platform/platform.h"
 
 namespace {
@@ -17,6 +19,9 @@ namespace {
 // answer by then keeps the rest, and the program ends all the same, well
 // within what a logout waits for.
 constexpr int kEndWaitMs = 1500;
+// What a start waits for the home folder to answer before it says that it
+// waits, well within the two seconds a user waits for a window.
+constexpr int kHomeAnswerMs = 800;
 
 } // namespace
 
@@ -24,6 +29,11 @@ int main(int argc, char *argv[])
 {
     QCoreApplication::setOrganizationName(QLatin1String(kOrganizationName));
     QCoreApplication::setApplicationName(QLatin1String(kProductName));
+    // Asked before anything of Qt's reads the home folder, which may be on
+    // a share that does not answer.
+    HomeCheck home(HomeCheck::startFolders());
+    if (!home.answeredWithin(kHomeAnswerMs))
+        return HomeWait::run(argc, argv, home);
 
     SingleApplication app(argc, argv, QStringLiteral("some unique key string"));
     // Before the first window, the message box of a second start included.

@@ -23,6 +23,7 @@
 
 #include "platform/filecalls.h"
 #include "platform/processowner.h"
+#include "platform/userdirs.h"
 
 namespace {
 
@@ -95,6 +96,16 @@ QString writableLocation(QStandardPaths::StandardLocation location)
     return QStandardPaths::writableLocation(location);
 }
 
+// The session's runtime folder when it is one this user owns; empty else.
+QString sessionRuntimeDir()
+{
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    const QFileInfo info(runtime);
+    const bool usable = !runtime.isEmpty() && info.isAbsolute() && info.isDir()
+                        && !info.isSymLink() && info.ownerId() == ::getuid();
+    return usable ? runtime : QString();
+}
+
 } // namespace
 
 QString Platform::installDir()
@@ -135,18 +146,14 @@ QString Platform::handoffDir()
     return writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/handoff");
 }
 
-// The desktop's list of these folders lies in the home folder, which may stop
-// answering later on: read once.
 QString Platform::documentsDir()
 {
-    static const QString folder = writableLocation(QStandardPaths::DocumentsLocation);
-    return folder;
+    return UserDirs::documents();
 }
 
 QString Platform::desktopDir()
 {
-    static const QString folder = writableLocation(QStandardPaths::DesktopLocation);
-    return folder;
+    return UserDirs::desktop();
 }
 
 QString Platform::localScratchDir()
@@ -167,13 +174,27 @@ QString Platform::runtimeDir()
     // would move it, and a second copy of the same user would not find the
     // first. The session's runtime folder is the user's alone; without one,
     // the cache folder is.
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    const QFileInfo info(runtime);
-    const bool usable = !runtime.isEmpty() && info.isAbsolute() && info.isDir()
-                        && !info.isSymLink() && info.ownerId() == ::getuid();
-    const QString path = usable ? runtime + QStringLiteral("/quillora")
-                                : writableLocation(QStandardPaths::CacheLocation);
+    const QString runtime = sessionRuntimeDir();
+    const QString path = !runtime.isEmpty() ? runtime + QStringLiteral("/quillora")
+                                            : writableLocation(QStandardPaths::CacheLocation);
     QDir().mkpath(path);
+    return path;
+}
+
+QString Platform::localPrivateDir()
+{
+    if (!sessionRuntimeDir().isEmpty())
+        return runtimeDir();
+    const QString path =
+        localScratchDir() + QStringLiteral("/quillora-%1").arg(::getuid());
+    const QByteArray name = QFile::encodeName(path);
+    ::mkdir(name.constData(), S_IRWXU);
+    // Someone else's folder of that name, or one others may write into, is
+    // not this user's own.
+    struct stat made {};
+    if (::lstat(name.constData(), &made) != 0 || !S_ISDIR(made.st_mode)
+        || made.st_uid != ::getuid() || (made.st_mode & (S_IRWXG | S_IRWXO)) != 0)
+        return QString();
     return path;
 }
 

@@ -23,6 +23,7 @@ public:
     static QString settingsFile();       // "nowfolder.ini"
     static QString tempDir();            // this copy's folder in the program's own "tmp"
     static QString handoffDir();         // where the update tool leaves its download
+    // As the desktop's list names them (UserDirs): never waited for long.
     static QString documentsDir();
     static QString desktopDir();
     // A folder on this computer's own memory or disk, never a share, for
@@ -31,6 +32,11 @@ public:
     // A private folder of this user for lock files, the same whatever
     // TMPDIR says; created on demand.
     static QString runtimeDir();
+    // A private folder of this user on this computer, never in the home
+    // folder (which may be on a share): runtimeDir() where the session has a
+    // runtime folder, else one in localScratchDir(). Created on demand; empty
+    // when none can be made.
+    static QString localPrivateDir();
     // The id of the user the program runs for.
     static uint userId();
 
