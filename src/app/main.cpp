@@ -2,6 +2,7 @@
 #include <QMessageBox>
 
 #include "app/homewait.h"
+#include "app/qthomefiles.h"
 #include "app/singleapplication.h"
 #include "app/startup.h"
 #include "app/version.h"
@@ -50,6 +51,8 @@ int main(int argc, char *argv[])
     // A logout's SIGTERM or SIGHUP that comes during the start is kept for
     // the window.
     EndSignals ending;
+    // Before the first window: what Qt keeps in the home, out of its way.
+    QtHomeFiles::keepOffTheWindow();
 
     // This copy's folder of edit scripts is its own while it runs.
     const QString scripts = Platform::tempDir();

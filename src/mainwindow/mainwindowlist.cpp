@@ -21,6 +21,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include "app/qtdialogs.h"
 #include "conversion/editorsession.h"
 #include "filelist/addflow.h"
 #include "filelist/checkedrows.h"
@@ -78,8 +79,8 @@ void MainWindow::on_actionOpen_triggered()
                                     ? lastAddFolder
                                     : QDir::homePath();
     const QStringList paths =
-        QFileDialog::getOpenFileNames(this, tr("open files dialog"), startFolder,
-                                      FileListRules::openDialogFilter(), &selectedFilter);
+        QtDialogs::openFileNames(this, tr("open files dialog"), startFolder,
+                                 FileListRules::openDialogFilter(), &selectedFilter);
     addPickedFiles(paths);
 }
 

@@ -13,6 +13,7 @@
 #include <QPixmap>
 #include <QTreeWidget>
 
+#include "app/qtdialogs.h"
 #include "app/version.h"
 #include "conversion/rowjobbuilder.h"
 #include "filelist/filerow.h"
@@ -470,7 +471,7 @@ void MainWindow::on_browsePushButton_clicked()
     const QString typed = ui->PathLine->text();
     const QString start =
         FolderLook::kindOf(typed) == FolderLook::Kind::NoAnswer ? QDir::homePath() : typed;
-    const QString chosen = QFileDialog::getExistingDirectory(
+    const QString chosen = QtDialogs::existingFolder(
         this, tr("Open Directory"), start,
         QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
     if (!chosen.isEmpty())

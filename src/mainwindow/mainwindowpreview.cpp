@@ -12,6 +12,7 @@
 #include <QTreeWidget>
 
 #include "app/focushandover.h"
+#include "app/qtdialogs.h"
 #include "app/version.h"
 #include "conversion/timetext.h"
 #include "filelist/filerow.h"
@@ -358,7 +359,7 @@ void MainWindow::showPlayerMessage(const QString &text)
 
 void MainWindow::setSnapshotFolder()
 {
-    const QString chosen = QFileDialog::getExistingDirectory(
+    const QString chosen = QtDialogs::existingFolder(
         this, tr("Open Directory"), snapshots.folder(),
         QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
     if (chosen.isEmpty())

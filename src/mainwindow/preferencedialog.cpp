@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileDialog>
 
+#include "app/qtdialogs.h"
 #include "app/windowdrag.h"
 #include "folders/folderlook.h"
 #include "folders/folderpath.h"
@@ -153,7 +154,7 @@ QString preferenceDialog::askForFolder(const QString &startFolder)
     const QString start = FolderLook::kindOf(startFolder) == FolderLook::Kind::NoAnswer
                               ? QDir::homePath()
                               : startFolder;
-    return QDir::toNativeSeparators(QFileDialog::getExistingDirectory(
+    return QDir::toNativeSeparators(QtDialogs::existingFolder(
         this, tr("Open Directory"), start,
         QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks));
 }

@@ -1,3 +1,6 @@
+#include <atomic>
+#include <thread>
+
 #include <signal.h>
 #include <sys/prctl.h>
 
@@ -14,7 +17,8 @@
 
 // The installed program with the user's home folder on a drive that stops
 // answering once the window is up: the window goes on answering while its
-// settings are written and its timers read them, and a logout ends it. A start while the drive
+// settings are written and its timers read them, while Qt's own dialogs
+// close and are asked for, and a logout ends it. A start while the drive
 // does not answer says that it waits, ends at a logout, and starts once the
 // drive answers.
 
@@ -33,8 +37,11 @@ constexpr int kLogoutEndsWithinMs = 5000;
 constexpr int kShownOutputBytes = 2000;
 const QSize kMainWindowSize(860, 600);
 const QPoint kDestination(270, 549);
+const QPoint kAddFile(64, 66);
 // Generous: a start that waits for the drive shows nothing at all.
 constexpr int kWaitShownWithinMs = 10000;
+constexpr int kWatchPaceMs = 20;
+constexpr int kHeldAtMostMs = 20000;
 
 QString xdotool(const QStringList &arguments) {
     QProcess tool;
@@ -76,6 +83,37 @@ QStringList windowsOf(qint64 pid, const QString &name) {
         .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
+// Whether the process's window thread ever waited for the drive while it
+// was watched: a thread held by a FUSE drive waits in request_wait_answer.
+class DriveWaitWatch {
+public:
+    explicit DriveWaitWatch(qint64 pid)
+        : m_wchan(QStringLiteral("/proc/%1/task/%1/wchan").arg(pid))
+        , m_thread([this] { watch(); }) {}
+    ~DriveWaitWatch() { stop(); }
+    bool stop() {
+        m_going = false;
+        if (m_thread.joinable())
+            m_thread.join();
+        return m_waited;
+    }
+
+private:
+    void watch() {
+        while (m_going) {
+            QFile wchan(m_wchan);
+            if (wchan.open(QIODevice::ReadOnly) && wchan.readAll() == "request_wait_answer")
+                m_waited = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(kWatchPaceMs));
+        }
+    }
+
+    const QString m_wchan;
+    std::atomic<bool> m_going{true};
+    std::atomic<bool> m_waited{false};
+    std::thread m_thread;
+};
+
 } // namespace
 
 class tst_HungHome : public QObject {
@@ -83,6 +121,7 @@ class tst_HungHome : public QObject {
 
 private Q_SLOTS:
     void windowAndLogoutOutlastAHungHome();
+    void qtDialogsLeaveTheWindowAlone();
     void startSaysItWaitsForTheHome();
 
 private:
@@ -215,6 +254,62 @@ void tst_HungHome::windowAndLogoutOutlastAHungHome() {
     }
 
     // A logout, while the home still does not answer.
+    logOut();
+}
+
+// The open dialog, open as the home stops answering, closes and keeps its
+// state; asked for again, it says why it does not open. The window's thread
+// never waits for the drive meanwhile, the first key press of the session
+// included.
+void tst_HungHome::qtDialogsLeaveTheWindowAlone() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    TestFsMount drive(dir.path(), {}, TestFsMount::WithGate);
+    if (!drive.isMounted())
+        QSKIP(qPrintable(drive.whyNot()));
+    const auto noLeftover = qScopeGuard([this] {
+        program.kill();
+        program.waitForFinished();
+    });
+    start(drive, dir);
+    QString window;
+    QVERIFY2(
+        QTest::qWaitFor([&] { return !(window = mainWindowOf(program.processId())).isEmpty(); },
+                        kEventTimeoutMs),
+        "the main window did not appear");
+    const auto click = [&window](const QPoint &at) {
+        xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), window,
+                 QString::number(at.x()), QString::number(at.y()), QStringLiteral("click"),
+                 QStringLiteral("1")});
+    };
+    const QString dialogName = QStringLiteral("^open files dialog$");
+    click(kAddFile);
+    QVERIFY2(QTest::qWaitFor([&] { return !windowsOf(program.processId(), dialogName).isEmpty(); },
+                             kEventTimeoutMs),
+             "the open dialog did not open");
+
+    drive.closeGate();
+    // A window held by the drive would hold the test too, until this opens
+    // it: time enough for what follows, and for the test to end then.
+    TestFsMount::LateOpener opener(drive, kHeldAtMostMs);
+    DriveWaitWatch watch(program.processId());
+    xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+    QVERIFY2(QTest::qWaitFor([&] { return windowsOf(program.processId(), dialogName).isEmpty(); },
+                             kEventTimeoutMs),
+             "the open dialog did not close");
+    const int windows = windowsOf(program.processId(), QStringLiteral("^Quillora$")).size();
+    click(kAddFile);
+    QVERIFY2(QTest::qWaitFor(
+                 [&] {
+                     return windowsOf(program.processId(), QStringLiteral("^Quillora$")).size() >
+                            windows;
+                 },
+                 kEventTimeoutMs),
+             "nothing said why the dialog does not open");
+    QVERIFY(windowsOf(program.processId(), dialogName).isEmpty());
+    xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+    QVERIFY2(hears(QStringLiteral("after the dialogs")), lastWords().constData());
+    QVERIFY2(!watch.stop(), "the window's thread waited for the drive");
     logOut();
 }
 
