@@ -137,6 +137,7 @@ private Q_SLOTS:
     void scriptsReachTheDiskAwayFromTheWindow();
     void editsReachTheDiskAwayFromTheWindow();
     void probesSideBySideChangeNothingButTime();
+    void fewerDescriptorsProbeFewerAtOnce();
     void userEndsTheAddAtOnce_data();
     void userEndsTheAddAtOnce();
     void costPerRowStaysFlat_data();
@@ -934,6 +935,42 @@ void tst_AddFiles::probesSideBySideChangeNothingButTime()
     QVERIFY2(sideBySide.ms >= kLimitMs * 19 / 20 && sideBySide.ms < 2 * kLimitMs,
              qPrintable(QString::number(sideBySide.ms)));
     QTRY_COMPARE(window->addFlow().probePool().runningCount(), 0);
+}
+
+// With descriptors for a probe or two, not for one a core: the add probes
+// fewer files at once and lists them all, rather than take the transcoder
+// for missing.
+void tst_AddFiles::fewerDescriptorsProbeFewerAtOnce()
+{
+    constexpr int kFiles = 12;
+    constexpr int kWorkers = 8;
+    // Room for two probes' pipes and the window's own few calls meanwhile.
+    constexpr rlim_t kSpareDescriptors = 20;
+    QStringList paths;
+    for (int index = 0; index < kFiles; ++index)
+        paths << copyOf("av.mp4", QStringLiteral("clip%1.mp4").arg(index));
+    window->addFlow().probePool().setWorkerCount(kWorkers);
+    QStringList problems;
+    connect(&window->addFlow(), &AddFlow::problem, this,
+            [&problems](const QString &text) { problems << text; });
+
+    rlimit before{};
+    QCOMPARE(::getrlimit(RLIMIT_NOFILE, &before), 0);
+    const int lowest = ::dup(STDERR_FILENO);
+    QVERIFY(lowest >= 0);
+    ::close(lowest);
+    rlimit few = before;
+    few.rlim_cur = rlim_t(lowest) + kSpareDescriptors;
+    QCOMPARE(::setrlimit(RLIMIT_NOFILE, &few), 0);
+    auto restore = qScopeGuard([&before] { ::setrlimit(RLIMIT_NOFILE, &before); });
+    WindowTest::ModalAnswerer answerer;
+    window->addPickedFiles(paths);
+    restore.dismiss();
+    QCOMPARE(::setrlimit(RLIMIT_NOFILE, &before), 0);
+
+    QVERIFY2(problems.isEmpty(), qPrintable(problems.join('\n')));
+    QCOMPARE(list()->topLevelItemCount(), kFiles);
+    QVERIFY(answerer.failedFiles.isEmpty());
 }
 
 void tst_AddFiles::userEndsTheAddAtOnce_data()
