@@ -571,6 +571,12 @@ void ConversionController::transcoderFailed(QProcess::ProcessError error) {
     // A crash ends through finished(); a transcoder that never ran does not.
     if (error != QProcess::FailedToStart)
         return;
+    // A transcoder that is there and can be run wanted room the machine did
+    // not have (descriptors, processes, memory).
+    if (QFileInfo(m_transcoder.program()).isExecutable()) {
+        stopForWantOfRoom(m_transcoder.errorString());
+        return;
+    }
     JobEnd end = m_run.jobFailedToStart();
     if (end.row < 0)
         return;
@@ -614,9 +620,26 @@ void ConversionController::followJobOutput(const QByteArray &text) {
     if (update.diskFull) {
         stop(ConversionRun::StopReason::DiskFull);
         Q_EMIT diskFull();
+    } else if (update.shortage) {
+        stopForWantOfRoom(QString());
     } else if (update.writeFailed) {
         checkOutputDriveInBackground();
     }
+}
+
+void ConversionController::stopForWantOfRoom(const QString &why) {
+    // Every later job would fail the same way, each one blamed on its file:
+    // the run ends here, and the rows not converted keep their checks.
+    if (!why.isEmpty())
+        m_run.noteForJob(why);
+    stop(ConversionRun::StopReason::Shortage);
+    const QString text =
+        tr("The computer has no room left for the conversion (it cannot start more processes "
+           "or open more files, or has no memory left)%1. The run stops here; the rows not "
+           "converted stay checked. Close other programs, then convert them again.")
+            .arg(why.isEmpty() ? QString() : QStringLiteral(": ") + why);
+    Q_EMIT logged(text);
+    Q_EMIT problem(text);
 }
 
 void ConversionController::followSavedOutput(int index, const QString &fileName) {

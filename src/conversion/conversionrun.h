@@ -49,6 +49,7 @@ struct ProgressUpdate {
     QString totalLine;     // the progress line, empty when the total is unknown
     bool writeFailed = false;
     bool diskFull = false;
+    bool shortage = false; // the machine had no room for the job
     QString savedAs;      // the running job's output file name, when the transcoder took another
     QStringList logLines; // notes for the log view
 };
@@ -73,6 +74,7 @@ public:
     enum class StopReason {
         User,     // the running row ends "stopped"
         DiskFull, // the running row ends "error"
+        Shortage, // the machine had no room for the job: the running row ends "error"
     };
 
     explicit ConversionRun(RunClock::NowFunction now = {});
@@ -134,6 +136,7 @@ private:
     bool m_jobFailed = false; // the running job's text reported a failure
     QString m_verdict;        // the running job's last word on why it failed
     QString m_writeFailure;   // what told of its failed write, before any verdict
+    QString m_shortage;       // what told of the machine's shortage, before any verdict
     QString m_lack;           // what its output will lack, as the transcoder said
     QString m_note;           // what the run itself has to say of the job
 };

@@ -25,6 +25,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QtTest>
@@ -96,6 +98,7 @@ private Q_SLOTS:
     void fullBarDoesNotEndAWorkingJob();
     void unknownLengthShowsABusyBar();
     void fullDiskStopsTheRun();
+    void runShortOfProcessesStops();
     void editorAnswerReachesItsRow_data();
     void editorAnswerReachesItsRow();
     void editorAnswerGoesToTheRowItWasOpenedFor();
@@ -1481,6 +1484,47 @@ void tst_RunConversions::fullDiskStopsTheRun() {
     QCOMPARE(ui()->labelShowState->text(), QString());
     QVERIFY(!ui()->StopConvertePushButton->isEnabled());
     QVERIFY(!run().isActive());
+}
+
+// The real transcoder under a limit of processes that leaves its ffmpeg no
+// thread: the first job fails for want of room, says so, and the run ends
+// there rather than fail every row the same way.
+void tst_RunConversions::runShortOfProcessesStops() {
+    // Root is not held to a limit of processes: the transcoder runs as
+    // nobody (65534), its files open to all.
+    constexpr int kNobody = 65534;
+    if (::geteuid() != 0 || QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty() ||
+        QStandardPaths::findExecutable(QStringLiteral("prlimit")).isEmpty())
+        QSKIP("A process limit that holds needs root to run the transcoder as another user.");
+    QVERIFY(QFile::setPermissions(out->path(), QFile::Permissions(0x7777)));
+    QTemporaryDir tools;
+    for (const QString &entry : QDir(m_stage).entryList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
+        if (entry != QStringLiteral("korvex"))
+            QVERIFY(QFile::link(m_stage + QLatin1Char('/') + entry, tools.filePath(entry)));
+    }
+    QVERIFY(writeTool(tools.filePath(QStringLiteral("korvex")),
+                      QStringLiteral("exec setpriv --reuid=%1 --regid=%1 --clear-groups prlimit "
+                                     "--nproc=2 '%2/korvex' \"$@\"\n")
+                          .arg(kNobody)
+                          .arg(m_stage)
+                          .toUtf8()));
+    for (const char *clip : {"av.mp4", "av.avi", "av.mov"})
+        addClip(media(QLatin1String(clip)), kMp4);
+    QSignalSpy problems(&run(), &ConversionController::problem);
+    Platform::setInstallDir(tools.path());
+
+    startRun();
+    QVERIFY(waitForRunEnd());
+    QCOMPARE(statusOf(0), QStringLiteral("error"));
+    const QString tip = row(0)->toolTip(FileRow::StatusColumn);
+    QVERIFY2(tip.contains(QStringLiteral("Resource temporarily unavailable")), qPrintable(tip));
+    QCOMPARE(problems.size(), 1);
+    QVERIFY2(problems.first().first().toString().contains(QStringLiteral("no room left")),
+             qPrintable(problems.first().first().toString()));
+    for (int index = 1; index < 3; ++index) {
+        QCOMPARE(row(index)->text(2), QStringLiteral("Ready"));
+        QCOMPARE(row(index)->checkState(0), Qt::Checked);
+    }
 }
 
 void tst_RunConversions::editorAnswerReachesItsRow_data() {
