@@ -28,6 +28,7 @@ constexpr int kHomeAnswerMs = 800;
 
 int main(int argc, char *argv[])
 {
+    Platform::keepAddressSpaceSmall();
     QCoreApplication::setOrganizationName(QLatin1String(kOrganizationName));
     QCoreApplication::setApplicationName(QLatin1String(kProductName));
     // Asked before anything of Qt's reads the home folder, which may be on

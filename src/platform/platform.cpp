@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include <malloc.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -34,6 +35,8 @@ QString &installDirOverride()
 }
 
 constexpr qint64 kNoFreeBytesOverride = -1;
+// The threads that allocate much (the add's, the preview's) share these few.
+constexpr int kMallocArenas = 4;
 
 // Between fork and exec nothing but system calls: no allocation, no locale.
 int writeDecimal(char *out, long long value)
@@ -107,6 +110,11 @@ QString sessionRuntimeDir()
 }
 
 } // namespace
+
+void Platform::keepAddressSpaceSmall()
+{
+    ::mallopt(M_ARENA_MAX, kMallocArenas);
+}
 
 QString Platform::installDir()
 {

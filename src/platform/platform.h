@@ -18,6 +18,13 @@ public:
     static QString installDir();
     static void setInstallDir(const QString &path);
 
+    // Keeps the program's address space to what it uses. The C library's
+    // allocator otherwise reserves 64 MB of it for each thread that
+    // allocates (up to eight a core), and under a limit of the address
+    // space (ulimit -v) that reservation runs out long before the memory.
+    // Called first thing in main(), before any thread.
+    static void keepAddressSpaceSmall();
+
     // Per-user locations; an installation can be read-only.
     static QString configDir();
     static QString settingsFile();       // "nowfolder.ini"

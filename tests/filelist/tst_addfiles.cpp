@@ -3,7 +3,10 @@
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QSet>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTextEdit>
 #include <QtTest>
 
@@ -138,6 +141,7 @@ private Q_SLOTS:
     void editsReachTheDiskAwayFromTheWindow();
     void probesSideBySideChangeNothingButTime();
     void fewerDescriptorsProbeFewerAtOnce();
+    void aLimitOfAddressSpaceAddsEveryFile();
     void userEndsTheAddAtOnce_data();
     void userEndsTheAddAtOnce();
     void costPerRowStaysFlat_data();
@@ -971,6 +975,39 @@ void tst_AddFiles::fewerDescriptorsProbeFewerAtOnce()
     QVERIFY2(problems.isEmpty(), qPrintable(problems.join('\n')));
     QCOMPARE(list()->topLevelItemCount(), kFiles);
     QVERIFY(answerer.failedFiles.isEmpty());
+}
+
+// The window, started as the program starts, adds files under a limit of
+// the address space (ulimit -v) that its memory fits well within, however
+// many threads it runs.
+void tst_AddFiles::aLimitOfAddressSpaceAddsEveryFile()
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    QSKIP("A sanitizer's shadow memory takes more address space than any such limit.");
+#endif
+    constexpr int kFiles = 20;
+    constexpr int kEndsWithinMs = 60000;
+    const QString limit = QStringLiteral("--as=900000000");
+    if (QStandardPaths::findExecutable(QStringLiteral("prlimit")).isEmpty())
+        QSKIP("prlimit is not installed");
+    QTemporaryDir clips;
+    for (int index = 0; index < kFiles; ++index)
+        QVERIFY(
+            QFile::copy(media("av.mp4"), clips.filePath(QStringLiteral("clip%1.mp4").arg(index))));
+    QProcess driver;
+    driver.setProcessChannelMode(QProcess::MergedChannels);
+    driver.start(
+        QStringLiteral("prlimit"),
+        {limit, QCoreApplication::applicationDirPath() + QStringLiteral("/add-files-bench-driver"),
+         qEnvironmentVariable("QUILLORA_STAGE_DIR"), clips.path()});
+    const bool ended = driver.waitForFinished(kEndsWithinMs);
+    const QByteArray said = driver.readAll();
+    if (!ended)
+        driver.kill();
+    QVERIFY2(ended && driver.exitStatus() == QProcess::NormalExit && driver.exitCode() == 0,
+             said.right(2000).constData());
+    QVERIFY2(said.contains(QByteArray(" rows=") + QByteArray::number(kFiles) + ' '),
+             said.right(2000).constData());
 }
 
 void tst_AddFiles::userEndsTheAddAtOnce_data()
