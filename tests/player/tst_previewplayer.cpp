@@ -1,5 +1,6 @@
 #include <QGuiApplication>
 #include <QImageReader>
+#include <QProcess>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -7,6 +8,7 @@
 #include <QtTest>
 
 extern "C" {
+#include <libavutil/mem.h>
 #include <libavutil/time.h>
 }
 
@@ -14,6 +16,7 @@ extern "C" {
 #include "player/playerthreads.h"
 #include "playertestutil.h"
 #include "../support/hostilemedia.h"
+#include "../support/mediaprograms.h"
 
 using namespace PlayerTest;
 
@@ -47,6 +50,7 @@ private slots:
     void sliderSeekToHalf();
     void pauseBeforeFirstPictureStillPlays();
     void playsOnInStepAfterTheClockRanOn();
+    void picturesWithoutMemoryEndThePreview();
     void playToEndSetsEndFlagOnce();
     void soundEndingFirstLeavesTheTimeToPictures();
     void truncatedFilePlaysItsPartAndEnds();
@@ -271,6 +275,31 @@ void TestPreviewPlayer::playsOnInStepAfterTheClockRanOn() {
                             .arg(is->shown_pts.load())
                             .arg(audioClock(is))));
     QVERIFY(m_messages.isEmpty());
+}
+
+// A film whose pictures need more memory than the decoder may have (4K under
+// a limit of memory): the preview says so and ends, rather than stay black
+// while it seems to play.
+void TestPreviewPlayer::picturesWithoutMemoryEndThePreview() {
+    // Below the 8 MB of one 4K picture's brightness alone.
+    constexpr size_t kLargestAllocation = 6 * 1024 * 1024;
+    constexpr size_t kUsualLargestAllocation = INT_MAX;
+    const QString clip = m_dir.filePath(QStringLiteral("4k.mp4"));
+    QProcess ffmpeg;
+    ffmpeg.start(MediaPrograms::ffmpeg(),
+                 {"-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
+                  "testsrc2=size=3840x2160:rate=25:duration=1", "-f", "lavfi", "-i",
+                  "sine=duration=1", "-c:v", "mpeg4", "-q:v", "31", "-c:a", "aac", clip});
+    QVERIFY(ffmpeg.waitForFinished(kEventTimeoutMs));
+    QCOMPARE(ffmpeg.exitCode(), 0);
+    av_max_alloc(kLargestAllocation);
+    const auto usual = qScopeGuard([] { av_max_alloc(kUsualLargestAllocation); });
+
+    playFile(clip, kPreviewSize);
+    QTRY_VERIFY_WITH_TIMEOUT(m_messages.join(' ').contains(QStringLiteral("not enough memory")),
+                             kEventTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!isPlayerOpen(), kEventTimeoutMs);
+    QVERIFY(m_messageThreads.last() == thread());
 }
 
 void TestPreviewPlayer::playToEndSetsEndFlagOnce() {
