@@ -15,6 +15,8 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 #include <pthread.h>
 #include <sys/resource.h>
@@ -948,8 +950,9 @@ void tst_AddFiles::fewerDescriptorsProbeFewerAtOnce()
 {
     constexpr int kFiles = 12;
     constexpr int kWorkers = 8;
-    // Room for two probes' pipes and the window's own few calls meanwhile.
-    constexpr rlim_t kSpareDescriptors = 20;
+    // Room for a probe's start, the window's own few calls meanwhile, and
+    // not for a start while a few more probes run.
+    constexpr rlim_t kSpareDescriptors = 16;
     QStringList paths;
     for (int index = 0; index < kFiles; ++index)
         paths << copyOf("av.mp4", QStringLiteral("clip%1.mp4").arg(index));
@@ -960,17 +963,31 @@ void tst_AddFiles::fewerDescriptorsProbeFewerAtOnce()
 
     rlimit before{};
     QCOMPARE(::getrlimit(RLIMIT_NOFILE, &before), 0);
-    const int lowest = ::dup(STDERR_FILENO);
-    QVERIFY(lowest >= 0);
-    ::close(lowest);
+    // New descriptors take the lowest free numbers below the limit: the free
+    // ones below the highest open are filled, and the room lies above it.
+    int highest = 0;
+    const QStringList open = QDir(QStringLiteral("/proc/self/fd"))
+                                 .entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString &fd : open)
+        highest = std::max(highest, fd.toInt());
+    std::vector<int> fillers;
+    for (int fd = ::dup(STDERR_FILENO); fd >= 0 && fd < highest; fd = ::dup(STDERR_FILENO))
+        fillers.push_back(fd);
     rlimit few = before;
-    few.rlim_cur = rlim_t(lowest) + kSpareDescriptors;
+    few.rlim_cur = rlim_t(highest) + 1 + kSpareDescriptors;
     QCOMPARE(::setrlimit(RLIMIT_NOFILE, &few), 0);
-    auto restore = qScopeGuard([&before] { ::setrlimit(RLIMIT_NOFILE, &before); });
+    bool limited = true;
+    const auto putBack = [&] {
+        if (!std::exchange(limited, false))
+            return;
+        ::setrlimit(RLIMIT_NOFILE, &before);
+        for (const int fd : fillers)
+            ::close(fd);
+    };
+    const auto restore = qScopeGuard(putBack);
     WindowTest::ModalAnswerer answerer;
     window->addPickedFiles(paths);
-    restore.dismiss();
-    QCOMPARE(::setrlimit(RLIMIT_NOFILE, &before), 0);
+    putBack();
 
     QVERIFY2(problems.isEmpty(), qPrintable(problems.join('\n')));
     QCOMPARE(list()->topLevelItemCount(), kFiles);
