@@ -1,6 +1,8 @@
 #include <QDir>
 #include <QMessageBox>
 
+#include "app/homewait.h"
+#include "mainwindow/qthomefiles.h"
 #include "app/singleapplication.h"
 #include "app/startup.h"
 #include "mainwindow/mainwindow.h"
@@ -8,6 +10,7 @@
 #include "mainwindow/temppurge.h"
 #include "mainwindow/version.h"
 #include "platform/endsignals.h"
+#include "platform/homecheck.h"
 #include "platform/platform.h"
 
 namespace {
@@ -17,13 +20,22 @@ namespace {
 // answer by then keeps the rest, and the program ends all the same, well
 // within what a logout waits for.
 constexpr int kEndWaitMs = 1500;
+// What a start waits for the home folder to answer before it says that it
+// waits, well within the two seconds a user waits for a window.
+constexpr int kHomeAnswerMs = 800;
 
 } // namespace
 
 int main(int argc, char *argv[])
 {
+    Platform::keepAddressSpaceSmall();
     QCoreApplication::setOrganizationName(QLatin1String(kOrganizationName));
     QCoreApplication::setApplicationName(QLatin1String(kProductName));
+    // Asked before anything of Qt's reads the home folder, which may be on
+    // a share that does not answer.
+    HomeCheck home(HomeCheck::startFolders());
+    if (!home.answeredWithin(kHomeAnswerMs))
+        return HomeWait::run(argc, argv, home);
 
     SingleApplication app(argc, argv, QStringLiteral("some unique key string"));
     // Before the first window, the message box of a second start included.
@@ -40,6 +52,8 @@ int main(int argc, char *argv[])
     // A logout's SIGTERM or SIGHUP that comes during the start is kept for
     // the window.
     EndSignals ending;
+    // Before the first window: what Qt keeps in the home, out of its way.
+    QtHomeFiles::keepOffTheWindow();
 
     // This copy's folder of edit scripts is its own while it runs.
     const QString scripts = Platform::tempDir();

@@ -417,6 +417,14 @@ void ConversionController::startJob(int rowIndex, const JobStartFacts &facts,
     }
     const bool sourceChanged =
         facts.sourceChanged && m_hooks.reprobeChangedSource(row, facts.sourceNow, facts.probeText);
+    if (sourceChanged) {
+        // Replaced or written on since it was added: what is converted may
+        // not be what the user picked.
+        const QString note = tr("The source changed after it was added; it is converted as "
+                                "it is now.");
+        Q_EMIT logged(Arguments::inputPath(FileRow::arguments(row)) + QStringLiteral(": ") + note);
+        m_run.noteForJob(note);
+    }
     // With every numbered name taken the row fails and keeps the name it had.
     const QString takenOutput =
         facts.freeOutput.isEmpty() ? Arguments::outputPath(FileRow::arguments(row)) : QString();
@@ -571,6 +579,12 @@ void ConversionController::transcoderFailed(QProcess::ProcessError error) {
     // A crash ends through finished(); a transcoder that never ran does not.
     if (error != QProcess::FailedToStart)
         return;
+    // A transcoder that is there and can be run wanted room the machine did
+    // not have (descriptors, processes, memory).
+    if (QFileInfo(m_transcoder.program()).isExecutable()) {
+        stopForWantOfRoom(m_transcoder.errorString());
+        return;
+    }
     JobEnd end = m_run.jobFailedToStart();
     if (end.row < 0)
         return;
@@ -614,9 +628,26 @@ void ConversionController::followJobOutput(const QByteArray &text) {
     if (update.diskFull) {
         stop(ConversionRun::StopReason::DiskFull);
         Q_EMIT diskFull();
+    } else if (update.shortage) {
+        stopForWantOfRoom(QString());
     } else if (update.writeFailed) {
         checkOutputDriveInBackground();
     }
+}
+
+void ConversionController::stopForWantOfRoom(const QString &why) {
+    // Every later job would fail the same way, each one blamed on its file:
+    // the run ends here, and the rows not converted keep their checks.
+    if (!why.isEmpty())
+        m_run.noteForJob(why);
+    stop(ConversionRun::StopReason::Shortage);
+    const QString text =
+        tr("The computer has no room left for the conversion (it cannot start more processes "
+           "or open more files, or has no memory left)%1. The run stops here; the rows not "
+           "converted stay checked. Close other programs, then convert them again.")
+            .arg(why.isEmpty() ? QString() : QStringLiteral(": ") + why);
+    Q_EMIT logged(text);
+    Q_EMIT problem(text);
 }
 
 void ConversionController::followSavedOutput(int index, const QString &fileName) {

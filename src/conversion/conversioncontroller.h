@@ -182,6 +182,8 @@ private:
     void followJobOutput(const QByteArray &text);
     void followSavedOutput(int row, const QString &fileName);
     void checkOutputDriveInBackground();
+    // The machine had no room for a job: the run stops, and says why.
+    void stopForWantOfRoom(const QString &why);
     void finish(const TickDecision &decision);
     void pauseListingEnded(const QString &why);
     void stopPauseListing();

@@ -88,6 +88,8 @@ ProgressUpdate ConversionRun::feed(const QByteArray &standardError) {
         m_verdict = report.verdict;
     if (m_writeFailure.isEmpty())
         m_writeFailure = report.writeFailure;
+    if (m_shortage.isEmpty())
+        m_shortage = report.shortage;
     if (!report.lack.isEmpty())
         m_lack = report.lack;
     QStringList log;
@@ -112,6 +114,7 @@ ProgressUpdate ConversionRun::feed(const QByteArray &standardError) {
     ProgressUpdate update = progress();
     update.writeFailed = report.writeFailed;
     update.diskFull = report.diskFull;
+    update.shortage = !report.shortage.isEmpty();
     update.savedAs = report.savedAs;
     update.logLines = log;
     return update;
@@ -165,6 +168,8 @@ JobEnd ConversionRun::jobFinished(int exitCode, bool crashed) {
         m_verdict = last.verdict;
     if (m_writeFailure.isEmpty())
         m_writeFailure = last.writeFailure;
+    if (m_shortage.isEmpty())
+        m_shortage = last.shortage;
     if (!last.lack.isEmpty())
         m_lack = last.lack;
     const bool succeeded = !crashed && exitCode == 0 && !m_jobFailed;
@@ -184,13 +189,14 @@ JobEnd ConversionRun::stop(StopReason reason) {
     JobEnd end;
     if (m_running >= 0) {
         end.row = m_running;
-        end.statusWord =
-            reason == StopReason::DiskFull ? FileRow::kStatusError : FileRow::kStatusStopped;
+        const bool refused = reason != StopReason::User;
+        end.statusWord = refused ? FileRow::kStatusError : FileRow::kStatusStopped;
         end.picture = FileRow::statusPicture(end.statusWord);
-        // Stopped at the drive's refusal: the transcoder's verdict would come
-        // only once it has ended, so the row shows what it passed on of it.
-        if (reason == StopReason::DiskFull)
-            end.reason = failureReason();
+        // Stopped at the drive's or the machine's refusal: the transcoder's
+        // verdict would come only once it has ended, so the row shows what it
+        // passed on of it.
+        if (refused)
+            end.reason = withNote(failureReason());
     }
     m_active = false;
     m_running = -1;
@@ -213,6 +219,17 @@ JobEnd ConversionRun::outputMissing(const JobEnd &finished, const QString &reaso
 
 ConversionRun::StopReason ConversionRun::stopReason() const {
     return m_stopReason;
+}
+
+void ConversionRun::noteForJob(const QString &note) {
+    if (m_active && m_running >= 0)
+        m_note = note;
+}
+
+QString ConversionRun::withNote(const QString &reason) const {
+    if (m_note.isEmpty())
+        return reason;
+    return reason.isEmpty() ? m_note : m_note + QLatin1Char(' ') + reason;
 }
 
 void ConversionRun::pause() {
@@ -269,6 +286,7 @@ JobEnd ConversionRun::endJob(const QString &statusWord) {
         end.reason = failureReason();
     else if (statusWord == FileRow::kStatusFinished)
         end.reason = m_lack;
+    end.reason = withNote(end.reason);
 
     m_doneSeconds += std::max<qint64>(0, rowSeconds(m_running));
     if (m_running < m_endedAs.size())
@@ -284,11 +302,17 @@ void ConversionRun::forgetJobText() {
     m_jobFailed = false;
     m_verdict.clear();
     m_writeFailure.clear();
+    m_shortage.clear();
     m_lack.clear();
+    m_note.clear();
     m_parser.reset();
 }
 
 QString ConversionRun::failureReason() const {
+    // The machine's shortage names the cause that the transcoder's last
+    // word (ffmpeg's exit code) only follows from.
+    if (!m_shortage.isEmpty())
+        return m_shortage;
     return m_verdict.isEmpty() ? m_writeFailure : m_verdict;
 }
 

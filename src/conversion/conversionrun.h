@@ -21,7 +21,8 @@ struct JobEnd {
     QString statusWord; // "finished", "error", "stopped"
     QString picture;    // the status picture shown in place of the bar
     // A failed job: why; a finished one: what its output lacks. One line,
-    // empty when unknown or nothing is missing.
+    // empty when unknown or nothing is missing. Either may begin with a word
+    // of the run's own (a source that changed before its job).
     QString reason;
 };
 
@@ -48,6 +49,7 @@ struct ProgressUpdate {
     QString totalLine;     // the progress line, empty when the total is unknown
     bool writeFailed = false;
     bool diskFull = false;
+    bool shortage = false; // the machine had no room for the job
     QString savedAs;      // the running job's output file name, when the transcoder took another
     QStringList logLines; // notes for the log view
 };
@@ -72,6 +74,7 @@ public:
     enum class StopReason {
         User,     // the running row ends "stopped"
         DiskFull, // the running row ends "error"
+        Shortage, // the machine had no room for the job: the running row ends "error"
     };
 
     explicit ConversionRun(RunClock::NowFunction now = {});
@@ -91,6 +94,9 @@ public:
     JobEnd outputMissing(const JobEnd &finished, const QString &reason);
     // Why the last run was stopped.
     StopReason stopReason() const;
+    // A word for the running job's row, whatever the job's own text says:
+    // its end's reason begins with it.
+    void noteForJob(const QString &note);
 
     void pause();
     void resume();
@@ -111,6 +117,8 @@ private:
     void forgetJobText();
     // Why the running job failed, in the transcoder's words; empty when unknown.
     QString failureReason() const;
+    // reason after the run's note on the job, if any.
+    QString withNote(const QString &reason) const;
     void refreshRows(const QVector<RunRow> &rows);
     qint64 rowSeconds(int row) const;
 
@@ -128,5 +136,7 @@ private:
     bool m_jobFailed = false; // the running job's text reported a failure
     QString m_verdict;        // the running job's last word on why it failed
     QString m_writeFailure;   // what told of its failed write, before any verdict
+    QString m_shortage;       // what told of the machine's shortage, before any verdict
     QString m_lack;           // what its output will lack, as the transcoder said
+    QString m_note;           // what the run itself has to say of the job
 };

@@ -1,5 +1,6 @@
 #include "partfilename.h"
 
+#include <algorithm>
 #include <utility>
 
 #include <QCryptographicHash>
@@ -111,6 +112,20 @@ bool finishOrRemove(const QDir &dir, const QString &wholeName, const QString &ha
     return FileCalls::remove(whole);
 }
 
+// The part file's path in folder. An output whose path nearly reaches the
+// system's limit keeps less of its name in its part file's, so that the part
+// file can be written wherever the output can: the writer's fields stay whole.
+QString pathIn(const QString &folder, const QString &outputName, const Writer &writer) {
+    const QString prefix = folder + QLatin1Char('/');
+    const QString name = nameFor(outputName, writer);
+    const qsizetype over = (prefix + name).toUtf8().size() - qsizetype(OutputName::kMaxPathBytes);
+    if (over <= 0)
+        return prefix + name;
+    const QString kept = keptName(outputName);
+    const qsizetype room = std::max<qsizetype>(0, kept.toUtf8().size() - over);
+    return prefix + nameFor(OutputName::cutToBytes(kept, int(room)), writer);
+}
+
 } // namespace
 
 QString thisHost() {
@@ -141,7 +156,7 @@ QString nameFor(const QString &outputName, const Writer &writer) {
 
 QString forOutput(const QString &outputPath, qint64 pid) {
     const QFileInfo output(outputPath);
-    return output.absolutePath() + QLatin1Char('/') + nameFor(output.fileName(), thisWriter(pid));
+    return pathIn(output.absolutePath(), output.fileName(), thisWriter(pid));
 }
 
 QString probeFor(const QString &outputPath, qint64 pid) {
@@ -155,7 +170,7 @@ QString wholeFor(const QString &partPath, const QString &claimName) {
     if (writer.pid <= 0)
         return partPath;
     writer.claim = claimHash(claimName);
-    return part.absolutePath() + QLatin1Char('/') + nameFor(claimName, writer);
+    return pathIn(part.absolutePath(), claimName, writer);
 }
 
 Writer writerOf(const QString &fileName) {

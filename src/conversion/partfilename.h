@@ -28,7 +28,9 @@
 namespace PartFileName {
 
 // The part file of the transcoder with process id pid on this computer,
-// for the output outputPath.
+// for the output outputPath. Near the system's longest path, the part of the
+// output's name that it keeps is shortened, down to nothing, so that the
+// part file fits as long as its folder leaves room for the writer's fields.
 QString forOutput(const QString &outputPath, qint64 pid);
 // A second name of the same writer beside it, for trying out how the drive
 // takes a new name before anything is converted.

@@ -15,6 +15,11 @@ const QString kDecodeError = QStringLiteral("Error while decoding stream");
 const QString kNotPermitted = QStringLiteral("Operation not permitted");
 const QString kNoSpace = QStringLiteral("No space left on device");
 const QString kOverhead = QStringLiteral("overhead");
+// The system's words for a machine without room for one more process or
+// thread, one more open file, or more memory.
+const QStringList kShortageWords = {QStringLiteral("Resource temporarily unavailable"),
+                                    QStringLiteral("Cannot allocate memory"),
+                                    QStringLiteral("Too many open files")};
 // The transcoder's lines of its own; its notes are not verdicts.
 const QString kVerdictPrefix = QStringLiteral("korvex: ");
 const QString kNotePrefix = QStringLiteral("korvex: note: ");
@@ -68,6 +73,8 @@ void ProgressReport::merge(const ProgressReport &later) {
         verdict = later.verdict;
     if (writeFailure.isEmpty())
         writeFailure = later.writeFailure;
+    if (shortage.isEmpty())
+        shortage = later.shortage;
     if (!later.lack.isEmpty())
         lack = later.lack;
 }
@@ -122,6 +129,10 @@ ProgressReport ProgressParser::readLine(const QString &line) {
     report.writeFailed = report.diskFull || line.contains(kNotPermitted);
     if (report.writeFailed)
         report.writeFailure = line.trimmed();
+    for (const QString &words : kShortageWords) {
+        if (line.contains(words))
+            report.shortage = line.trimmed();
+    }
     if (line.startsWith(kLackPrefix))
         report.lack = line.mid(kLackPrefix.size()).trimmed();
     else if (line.startsWith(kVerdictPrefix) && !line.startsWith(kNotePrefix))

@@ -11,6 +11,9 @@ struct ProgressReport {
     bool decodeError = false; // "Error while decoding stream"
     bool writeFailed = false; // the output could not be written
     bool diskFull = false;    // ... because the disk is full
+    // The machine had no room for the job (processes, descriptors, memory):
+    // the line that told it, the first one seen.
+    QString shortage;
     QString savedAs;          // the output's file name, when the transcoder took another
     // The transcoder's own one-line account of why the job did not succeed,
     // without its "korvex: " prefix; the last one seen wins.

@@ -169,6 +169,14 @@ bool AddFlow::handOnProbed(const Request &request, const std::function<bool()> &
         if (!m_probe.isMedia()) {
             // A transcoder that cannot be started says nothing of the files:
             // none of them is blamed, and none after it is tried.
+            if (!m_pool.startError().isEmpty() && m_pool.startFailedForWantOfRoom()) {
+                Q_EMIT problem(tr("The computer has no room left to start the transcoder %1 "
+                                  "(%2), even on its own: %3 and the files after it were not "
+                                  "added. Close other programs, then add them again.")
+                                   .arg(kProbeToolName, m_pool.startError(),
+                                        request.shownNames.value(index, path)));
+                return false;
+            }
             if (!m_pool.startError().isEmpty()) {
                 Q_EMIT problem(tr("The transcoder %1 cannot be started (%2), so no file can be "
                                   "added. Please install the program again.")

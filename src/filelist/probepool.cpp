@@ -7,6 +7,7 @@
 
 #include <QDeadlineTimer>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QProcess>
 #include <QThread>
 #include <QTimer>
@@ -53,6 +54,7 @@ struct ProbePool::Shared {
     int nextIndex = 0;
     int doneCount = 0;
     QString startError;
+    bool startWantedRoom = false;
     int workerCount = 1;
     int timeoutMs = kProbeTimeoutMs;
     int running = 0;
@@ -169,6 +171,7 @@ void ProbePool::start(const QString &program, const QStringList &paths)
         shared.nextIndex = 0;
         shared.doneCount = 0;
         shared.startError.clear();
+        shared.startWantedRoom = false;
         for (int index = 0; index < paths.size(); ++index) {
             if (paths.at(index).isEmpty()) {
                 shared.states[index] = State::Done;
@@ -261,6 +264,12 @@ QString ProbePool::startError() const
 {
     std::lock_guard<std::mutex> lock(m_shared->mutex);
     return m_shared->startError;
+}
+
+bool ProbePool::startFailedForWantOfRoom() const
+{
+    std::lock_guard<std::mutex> lock(m_shared->mutex);
+    return m_shared->startWantedRoom;
 }
 
 void ProbePool::tell()
@@ -462,11 +471,32 @@ void ProbePool::Probes::failedToStart(size_t index)
     if (worker.index < 0)
         return;
     const QString why = worker.process->errorString();
+    // A transcoder that is there and can be run wanted room the machine did
+    // not have (descriptors, processes, memory).
+    const bool wantedRoom = QFileInfo(worker.process->program()).isExecutable();
+    {
+        std::lock_guard<std::mutex> lock(shared->mutex);
+        const bool othersRun = shared->running > 1;
+        if (wantedRoom && othersRun && worker.list == shared->list
+            && shared->states.value(worker.index) == State::Running) {
+            // The file waits for a probe that ends, and this worker rests
+            // for the rest of the list: one probe fewer runs at once.
+            shared->states[worker.index] = State::Waiting;
+            shared->nextIndex = std::min(shared->nextIndex, worker.index);
+            --shared->running;
+            worker.limit->stop();
+            worker.index = -1;
+            worker.result = Result();
+            return;
+        }
+    }
     worker.result.startError = why;
     {
         std::lock_guard<std::mutex> lock(shared->mutex);
-        if (worker.list == shared->list && shared->startError.isEmpty())
+        if (worker.list == shared->list && shared->startError.isEmpty()) {
             shared->startError = why;
+            shared->startWantedRoom = wantedRoom;
+        }
     }
     finish(worker);
     // This runs inside QProcess::start(): the next start waits for the event

@@ -93,6 +93,11 @@ public:
     // Why the transcoder could not be started for a probe of this list;
     // empty while every probe has started. No file can be judged then.
     QString startError() const;
+    // The transcoder is there and can be run, and still could not start:
+    // the machine had no room for one more process (descriptors, processes
+    // or memory), even with no other probe running. Where others ran, the
+    // file waited for one of them to end instead, and fewer ran at once.
+    bool startFailedForWantOfRoom() const;
 
 Q_SIGNALS:
     // One more path is done (and the next one, if any, has started); told

@@ -1,7 +1,10 @@
 #include "outputname.h"
 
+#include <algorithm>
+
 #include <QList>
 #include <QPair>
+#include <QTextBoundaryFinder>
 
 namespace OutputName {
 
@@ -26,6 +29,10 @@ QString fileName(const QString &path) {
     return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
+QString folderOf(const QString &path) {
+    return path.left(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
 QString withExtension(const QString &name, const QString &extension) {
     const qsizetype dot = extensionDot(name);
     return (dot >= 0 ? name.left(dot) : name) + QLatin1Char('.') + extension.toLower();
@@ -46,14 +53,39 @@ QString cutToBytes(const QString &text, int maxBytes) {
         bytes += width;
         end += pair ? 2 : 1;
     }
+    if (end == text.size())
+        return text;
+    // Back to the start of the character it would cut: an "e" kept without
+    // the accent that follows it is another letter.
+    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, text);
+    characters.setPosition(end);
+    if (!characters.isAtBoundary())
+        end = std::max<qsizetype>(0, characters.toPreviousBoundary());
     return text.left(end);
 }
 
-QString numbered(const QString &name, int number) {
+int roomIn(const QString &folder) {
+    const int pathRoom = kMaxPathBytes - int(folder.toUtf8().size());
+    return std::min(kMaxNameBytes, pathRoom);
+}
+
+QString fitted(const QString &name, int maxBytes) {
+    if (name.toUtf8().size() <= maxBytes)
+        return name;
+    const qsizetype dot = extensionDot(name);
+    const QString extension = dot > 0 ? name.mid(dot) : QString();
+    const QString stem = cutToBytes(name.left(name.size() - extension.size()),
+                                    maxBytes - int(extension.toUtf8().size()));
+    // Nothing of the name left in front of its extension would make a
+    // hidden file: such a name is left as it is, and refused by the drive.
+    return stem.isEmpty() ? name : stem + extension;
+}
+
+QString numbered(const QString &name, int number, int maxBytes) {
     const qsizetype dot = extensionDot(name);
     const QString stem = dot >= 0 ? name.left(dot) : name;
     const QString tail = QString::number(number) + (dot >= 0 ? name.mid(dot) : QString());
-    const qsizetype room = kMaxNameBytes - tail.toUtf8().size();
+    const qsizetype room = maxBytes - tail.toUtf8().size();
     if (room < 0)
         return stem + tail; // nothing in front of the number could make it fit
     return cutToBytes(stem, int(room)) + tail;
@@ -61,17 +93,17 @@ QString numbered(const QString &name, int number) {
 
 QString nameToTry(const QString &wanted, int firstNumber, const QString &plainName, int index) {
     const QString own = fileName(wanted);
+    const int room = roomIn(folderOf(wanted));
     if (index == 0)
-        return own;
-    return numbered(plainName.isEmpty() ? own : plainName, firstNumber + index - 1);
+        return fitted(own, room);
+    return numbered(plainName.isEmpty() ? own : plainName, firstNumber + index - 1, room);
 }
 
 QString firstFree(const QString &wanted, int firstNumber,
                   const std::function<bool(const QString &)> &isFree, const QString &plainName) {
-    const QString folder = wanted.left(wanted.lastIndexOf(QLatin1Char('/')) + 1);
+    const QString folder = folderOf(wanted);
     for (int index = 0; index < kTries; ++index) {
-        const QString candidate =
-            index == 0 ? wanted : folder + nameToTry(wanted, firstNumber, plainName, index);
+        const QString candidate = folder + nameToTry(wanted, firstNumber, plainName, index);
         if (isFree(candidate))
             return candidate;
     }

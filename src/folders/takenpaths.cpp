@@ -142,7 +142,8 @@ TakenPaths::Found TakenPaths::firstFree(const QString &wanted, int firstNumber,
             listed = takenCount(key, row) > 0;
         }
         if (!listed) {
-            found.path = indexes.at(absent.index) == 0 ? wanted : folder + name;
+            // wanted's own name too may have been shortened to fit.
+            found.path = folder + name;
             found.key = key;
             return found;
         }

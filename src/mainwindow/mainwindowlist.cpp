@@ -34,6 +34,7 @@
 #include "folders/outputpaths.h"
 #include "folders/processwait.h"
 #include "mainwindow/jobcontrols.h"
+#include "mainwindow/qtdialogs.h"
 #include "mainwindow/settingsfile.h"
 #include "platform/platform.h"
 #include "player/previewplayer.h"
@@ -80,8 +81,8 @@ void MainWindow::on_actionOpen_triggered()
                                     ? lastAddFolder
                                     : QDir::homePath();
     const QStringList paths =
-        QFileDialog::getOpenFileNames(this, tr("open files dialog"), startFolder,
-                                      FileListRules::openDialogFilter(), &selectedFilter);
+        QtDialogs::openFileNames(this, tr("open files dialog"), startFolder,
+                                 FileListRules::openDialogFilter(), &selectedFilter);
     addPickedFiles(paths);
 }
 

@@ -20,6 +20,7 @@
 #include "folders/folderlook.h"
 #include "folders/outputname.h"
 #include "folders/outputpaths.h"
+#include "mainwindow/qtdialogs.h"
 #include "mainwindow/settingsfile.h"
 #include "mainwindow/version.h"
 #include "platform/platform.h"
@@ -483,7 +484,7 @@ void MainWindow::on_browsePushButton_clicked()
     const QString typed = ui->PathLine->text();
     const QString start =
         FolderLook::kindOf(typed) == FolderLook::Kind::NoAnswer ? QDir::homePath() : typed;
-    const QString chosen = QFileDialog::getExistingDirectory(
+    const QString chosen = QtDialogs::existingFolder(
         this, tr("Open Directory"), start,
         QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
     if (!chosen.isEmpty())

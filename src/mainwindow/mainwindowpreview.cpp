@@ -15,6 +15,7 @@
 #include "filelist/filerow.h"
 #include "folders/folderpath.h"
 #include "mainwindow/foldergonequestion.h"
+#include "mainwindow/qtdialogs.h"
 #include "mainwindow/settingsfile.h"
 #include "mainwindow/version.h"
 #include "player/playercontroller.h"
@@ -358,7 +359,7 @@ void MainWindow::showPlayerMessage(const QString &text)
 
 void MainWindow::setSnapshotFolder()
 {
-    const QString chosen = QFileDialog::getExistingDirectory(
+    const QString chosen = QtDialogs::existingFolder(
         this, tr("Open Directory"), snapshots.folder(),
         QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
     if (chosen.isEmpty())

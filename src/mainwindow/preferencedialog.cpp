@@ -8,6 +8,7 @@
 #include "folders/folderlook.h"
 #include "folders/folderpath.h"
 #include "folders/outputpaths.h"
+#include "mainwindow/qtdialogs.h"
 #include "mainwindow/settingsfile.h"
 #include "platform/platform.h"
 #include "widgets/windowdrag.h"
@@ -152,7 +153,7 @@ QString preferenceDialog::askForFolder(const QString &startFolder)
     const QString start = FolderLook::kindOf(startFolder) == FolderLook::Kind::NoAnswer
                               ? QDir::homePath()
                               : startFolder;
-    return QDir::toNativeSeparators(QFileDialog::getExistingDirectory(
+    return QDir::toNativeSeparators(QtDialogs::existingFolder(
         this, tr("Open Directory"), start,
         QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks));
 }

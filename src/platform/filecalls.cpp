@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -17,7 +18,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStorageInfo>
 #include <QTemporaryFile>
 
 #include "platform/filelock.h"
@@ -172,10 +172,15 @@ qint64 freeBytes(const QString &path) {
             return -1;
         info.setFile(parent);
     }
-    const QStorageInfo storage(info.absoluteFilePath());
-    if (!storage.isValid() || !storage.isReady())
+    struct statvfs drive {};
+    if (::statvfs(QFile::encodeName(info.absoluteFilePath()).constData(), &drive) != 0)
         return -1;
-    return storage.bytesAvailable();
+    // A drive that tells no size at all (some shares answer with none) tells
+    // nothing of its free space either: not a full one.
+    if (drive.f_blocks == 0)
+        return -1;
+    const qint64 unit = qint64(drive.f_frsize != 0 ? drive.f_frsize : drive.f_bsize);
+    return qint64(drive.f_bavail) * unit;
 }
 
 qint64 openForReading(const QString &path) {

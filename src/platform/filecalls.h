@@ -59,7 +59,7 @@ QStringList hiddenFilesEndingWith(const QString &folder, const QString &suffix);
 // Whether a writer holds the file's lock, and whose the file is.
 WriterLock::Facts writerState(const QString &path);
 // Free bytes on the file system that holds path, or its nearest existing
-// parent; -1 when it cannot be told.
+// parent; -1 when it cannot be told, as on a drive that tells no size.
 qint64 freeBytes(const QString &path);
 
 // For a search of a free name: the first of names, each put after folder

@@ -122,8 +122,13 @@ void HelperPool::drop(int socket) {
 
 int HelperPool::start() {
     int ends[2];
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
+        // Out of descriptors, say: as with a failed start below, the next
+        // call tries again, and the pool's thread does not try meanwhile.
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_wanted = false;
         return -1;
+    }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, ends[1], STDIN_FILENO);

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include <malloc.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -23,6 +24,7 @@
 
 #include "platform/filecalls.h"
 #include "platform/processowner.h"
+#include "platform/userdirs.h"
 
 namespace {
 
@@ -33,6 +35,8 @@ QString &installDirOverride()
 }
 
 constexpr qint64 kNoFreeBytesOverride = -1;
+// The threads that allocate much (the add's, the preview's) share these few.
+constexpr int kMallocArenas = 4;
 
 // Between fork and exec nothing but system calls: no allocation, no locale.
 int writeDecimal(char *out, long long value)
@@ -95,7 +99,22 @@ QString writableLocation(QStandardPaths::StandardLocation location)
     return QStandardPaths::writableLocation(location);
 }
 
+// The session's runtime folder when it is one this user owns; empty else.
+QString sessionRuntimeDir()
+{
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    const QFileInfo info(runtime);
+    const bool usable = !runtime.isEmpty() && info.isAbsolute() && info.isDir()
+                        && !info.isSymLink() && info.ownerId() == ::getuid();
+    return usable ? runtime : QString();
+}
+
 } // namespace
+
+void Platform::keepAddressSpaceSmall()
+{
+    ::mallopt(M_ARENA_MAX, kMallocArenas);
+}
 
 QString Platform::installDir()
 {
@@ -135,18 +154,14 @@ QString Platform::handoffDir()
     return writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/handoff");
 }
 
-// The desktop's list of these folders lies in the home folder, which may stop
-// answering later on: read once.
 QString Platform::documentsDir()
 {
-    static const QString folder = writableLocation(QStandardPaths::DocumentsLocation);
-    return folder;
+    return UserDirs::documents();
 }
 
 QString Platform::desktopDir()
 {
-    static const QString folder = writableLocation(QStandardPaths::DesktopLocation);
-    return folder;
+    return UserDirs::desktop();
 }
 
 QString Platform::localScratchDir()
@@ -167,13 +182,27 @@ QString Platform::runtimeDir()
     // would move it, and a second copy of the same user would not find the
     // first. The session's runtime folder is the user's alone; without one,
     // the cache folder is.
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    const QFileInfo info(runtime);
-    const bool usable = !runtime.isEmpty() && info.isAbsolute() && info.isDir()
-                        && !info.isSymLink() && info.ownerId() == ::getuid();
-    const QString path = usable ? runtime + QStringLiteral("/quillora")
-                                : writableLocation(QStandardPaths::CacheLocation);
+    const QString runtime = sessionRuntimeDir();
+    const QString path = !runtime.isEmpty() ? runtime + QStringLiteral("/quillora")
+                                            : writableLocation(QStandardPaths::CacheLocation);
     QDir().mkpath(path);
+    return path;
+}
+
+QString Platform::localPrivateDir()
+{
+    if (!sessionRuntimeDir().isEmpty())
+        return runtimeDir();
+    const QString path =
+        localScratchDir() + QStringLiteral("/quillora-%1").arg(::getuid());
+    const QByteArray name = QFile::encodeName(path);
+    ::mkdir(name.constData(), S_IRWXU);
+    // Someone else's folder of that name, or one others may write into, is
+    // not this user's own.
+    struct stat made {};
+    if (::lstat(name.constData(), &made) != 0 || !S_ISDIR(made.st_mode)
+        || made.st_uid != ::getuid() || (made.st_mode & (S_IRWXG | S_IRWXO)) != 0)
+        return QString();
     return path;
 }
 

@@ -18,11 +18,19 @@ public:
     static QString installDir();
     static void setInstallDir(const QString &path);
 
+    // Keeps the program's address space to what it uses. The C library's
+    // allocator otherwise reserves 64 MB of it for each thread that
+    // allocates (up to eight a core), and under a limit of the address
+    // space (ulimit -v) that reservation runs out long before the memory.
+    // Called first thing in main(), before any thread.
+    static void keepAddressSpaceSmall();
+
     // Per-user locations; an installation can be read-only.
     static QString configDir();
     static QString settingsFile();       // "nowfolder.ini"
     static QString tempDir();            // this copy's folder in the program's own "tmp"
     static QString handoffDir();         // where the update tool leaves its download
+    // As the desktop's list names them (UserDirs): never waited for long.
     static QString documentsDir();
     static QString desktopDir();
     // A folder on this computer's own memory or disk, never a share, for
@@ -31,6 +39,11 @@ public:
     // A private folder of this user for lock files, the same whatever
     // TMPDIR says; created on demand.
     static QString runtimeDir();
+    // A private folder of this user on this computer, never in the home
+    // folder (which may be on a share): runtimeDir() where the session has a
+    // runtime folder, else one in localScratchDir(). Created on demand; empty
+    // when none can be made.
+    static QString localPrivateDir();
     // The id of the user the program runs for.
     static uint userId();
 

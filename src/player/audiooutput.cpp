@@ -11,7 +11,6 @@
 
 extern "C" {
 #include <SDL2/SDL.h>
-#include <libavutil/time.h>
 }
 
 #include <QString>
@@ -184,6 +183,9 @@ void putIntoSampleRing(PlayerState *is, const uint8_t *data, int bytes) {
 // show, in whole sample frames; 0 when the sound is in step to a sample frame
 // (or the picture tells nothing). The sound handed over now is heard once the
 // sound server has played what it holds, by when the pictures have gone on.
+// Only as far as pictures were shown: after the whole program stood still
+// (stopped, or its computer asleep) the pictures stood too, and the sound
+// they wait for is not dropped.
 int bytesBehindPicture(PlayerState *is, double now) {
     const int bytesPerSecond = is->audio_bytes_per_second;
     if (bytesPerSecond <= 0 || !is->shown_pts_pinned || !soundClockIsCurrent(is))
@@ -191,7 +193,9 @@ int bytesBehindPicture(PlayerState *is, double now) {
     const int index = is->audio_data_index;
     const int size = is->audio_data_size;
     const double sound = PlayerTiming::audioClockAt(is->audio_pts, size, index, bytesPerSecond);
-    const double behind = is->shown_pts_drift + now + is->audio_server_latency - sound;
+    const double pictures = PlayerTiming::pictureReachAt(
+        is->shown_pts, is->shown_pts_drift, now, PlayerTiming::frameDelay(is->video_frame_rate, 0));
+    const double behind = pictures + is->audio_server_latency - sound;
     if (behind <= 0.0 || behind > kLongestCatchUp)
         return 0;
     const int frameBytes = std::max(1, is->audio_out_channels) * kBytesPerSample;
@@ -444,10 +448,10 @@ void closeAudioDevice(PlayerState *is) {
 
 void audioCallback(void *opaque, uint8_t *stream, int len) {
     auto *is = static_cast<PlayerState *>(opaque);
-    const int64_t nowUs = av_gettime();
+    const int64_t nowUs = playerNowUs();
     const int64_t lastUs = is->audio_callback_time.exchange(nowUs);
     const double now = nowUs / 1000000.0;
-    // While the device took nothing the pictures went on at the wall clock's
+    // While the device took nothing the pictures went on at the clock's
     // pace: the sound held up meanwhile is dropped, so that the two are in
     // step again as soon as the device plays.
     bool catchingUp = lastUs != 0 && is->video_stream && !is->paused &&
@@ -491,7 +495,7 @@ void audioCallback(void *opaque, uint8_t *stream, int len) {
     }
 
     // After the last of the sound the clock stays with the callback that
-    // handed it over: the device plays it out at the wall clock's pace, and
+    // handed it over: the device plays it out at the clock's pace, and
     // the media ends once it has (see soundPlayedOut).
     if (!handedSound && !is->paused && packetQueueIsFinished(&is->audio_queue))
         return;

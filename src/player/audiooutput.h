@@ -21,7 +21,7 @@ void restartPreviewAudioIfWanted();
 // The name of the sound driver that SDL's audio runs on; empty without one.
 QString audioDriverName();
 // The state's sound device has gone (GUI thread, at `nowUs` microseconds of
-// wall time): SDL said so, or the device stopped asking for sound and its
+// the player's time): SDL said so, or the device stopped asking for sound and its
 // sound server no longer answers.
 bool takeLostAudioDevice(PlayerState *is, int64_t nowUs);
 

@@ -6,11 +6,11 @@
 extern "C" {
 #include <libavcodec/avfft.h>
 #include <libavutil/mem.h>
-#include <libavutil/time.h>
 }
 
 #include <QImage>
 
+#include "player/playerclock.h"
 #include "player/playerstate.h"
 #include "player/previewframe.h"
 
@@ -76,7 +76,7 @@ void drawAudioVisualisation(PlayerState *is) {
         start = is->last_display_start;
     } else {
         const int64_t callbackTime = is->audio_callback_time;
-        const int64_t elapsed = callbackTime != 0 ? av_gettime() - callbackTime : 0;
+        const int64_t elapsed = callbackTime != 0 ? playerNowUs() - callbackTime : 0;
         int ringIndex;
         {
             std::lock_guard<std::mutex> lock(is->sample_ring_mutex);

@@ -1,5 +1,6 @@
 #include "player/playerclock.h"
 
+#include <atomic>
 #include <cmath>
 
 extern "C" {
@@ -18,8 +19,23 @@ extern "C" {
 
 using namespace PlayerTiming;
 
+namespace {
+
+std::atomic<PlayerTimeSource> timeSource{nullptr};
+
+} // namespace
+
+int64_t playerNowUs() {
+    const PlayerTimeSource source = timeSource;
+    return source ? source() : av_gettime_relative();
+}
+
 double playerNow() {
-    return av_gettime() / 1000000.0;
+    return playerNowUs() / 1000000.0;
+}
+
+void setPlayerTimeSource(PlayerTimeSource source) {
+    timeSource = source;
 }
 
 double soundHeldSeconds(PlayerState *is) {

@@ -1,12 +1,22 @@
 #pragma once
 
+#include <cstdint>
+
 struct PlayerState;
 
-// The source of "now" for the clocks: seconds of wall-clock time. Tests hand
-// in their own to drive the frame timing by hand.
+// The source of "now" for the clocks: seconds of the player's time. Tests
+// hand in their own to drive the frame timing by hand.
 using PlayerClock = double (*)();
 
+// The player's time, in microseconds: the monotonic clock, which no change
+// of the wall clock moves, nor a suspend of the computer. Every time the
+// player keeps (the sound callbacks', the pictures' due times) is of it.
+int64_t playerNowUs();
 double playerNow();
+// Tests move the player's time as a stopped program sees it move: the
+// source playerNowUs reads (none: the monotonic clock).
+using PlayerTimeSource = int64_t (*)();
+void setPlayerTimeSource(PlayerTimeSource source);
 
 // Seconds of sound between the callback's hand-over and the ear: the device
 // buffer, and what the sound server holds beyond it.

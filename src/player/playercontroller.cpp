@@ -1,9 +1,5 @@
 #include "player/playercontroller.h"
 
-extern "C" {
-#include <libavutil/time.h>
-}
-
 #include <QCoreApplication>
 #include <QDebug>
 #include <QThread>
@@ -94,7 +90,7 @@ void PlayerController::handleRefresh(quint64 playerId) {
         emit loopEnded();
         return;
     }
-    if (!is->audio_lost && takeLostAudioDevice(is, av_gettime())) {
+    if (!is->audio_lost && takeLostAudioDevice(is, playerNowUs())) {
         is->audio_lost = true;
         closeAudioDevice(is);
         handleMessage(playerId, QStringLiteral("The preview lost its sound device and plays on "

@@ -120,7 +120,7 @@ struct PlayerState : std::enable_shared_from_this<PlayerState> {
     std::atomic<int> audio_data_index{0};
     std::atomic<int64_t> audio_callback_time{0};
     // What the device plays, as the last callback left it (audio_clock_mutex):
-    // the end of the sound handed over, the wall time of that callback, and
+    // the end of the sound handed over, the player's time of that callback, and
     // whether it handed over sound (not silence only). Once the sound has
     // ended they stay with the callback that handed over its last piece.
     std::mutex audio_clock_mutex;

@@ -25,6 +25,11 @@ double videoClockAt(bool paused, double shownPts, double shownPtsDrift, double n
     return paused ? shownPts : shownPtsDrift + now;
 }
 
+double pictureReachAt(double shownPts, double shownPtsDrift, double now, double frameDelay) {
+    const double sinceShown = shownPtsDrift + now - shownPts;
+    return sinceShown <= frameDelay + kDeviceStallSlack ? shownPtsDrift + now : shownPts;
+}
+
 double deviceClockAt(double handedEnd, double deviceHeld, double callbackTime, double now,
                      bool moving) {
     const double played = moving ? std::clamp(now - callbackTime, 0.0, deviceHeld) : 0.0;
@@ -60,7 +65,7 @@ double correctedDelay(double delay, double diff) {
 }
 
 double targetClock(FrameSchedule &schedule, double pts, bool hasAudio, double videoClock,
-                   double masterClock) {
+                   double masterClock, double now) {
     double delay = pts - schedule.last_frame_pts;
     if (delay > 0.0 && delay < kMaxFrameDelay)
         schedule.last_frame_delay = delay;
@@ -68,10 +73,16 @@ double targetClock(FrameSchedule &schedule, double pts, bool hasAudio, double vi
         delay = schedule.last_frame_delay;
     schedule.last_frame_pts = pts;
 
-    if (hasAudio)
-        delay = correctedDelay(delay, videoClock - masterClock);
+    bool pictureLags = false;
+    if (hasAudio) {
+        const double diff = videoClock - masterClock;
+        pictureLags = diff <= -std::max(kMinSyncThreshold, delay) && diff > -kNoSyncThreshold;
+        delay = correctedDelay(delay, diff);
+    }
 
     schedule.frame_timer += delay;
+    if (!pictureLags && now - schedule.frame_timer > kScheduleResyncLag)
+        schedule.frame_timer = now;
     return schedule.frame_timer;
 }
 

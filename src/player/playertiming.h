@@ -26,12 +26,17 @@ constexpr double kPositionLeadLimit = 1.0;
 // Time of the next sample the audio callback hands to the device.
 double audioClockAt(double audioPts, int dataSize, int dataIndex, int bytesPerSecond);
 double videoClockAt(bool paused, double shownPts, double shownPtsDrift, double now);
+// How far the pictures have gone at `now`: the video clock while they go on,
+// the picture on show (shownPts) once none has followed it for longer than a
+// frame's delay and kDeviceStallSlack. A clock that ran on while nothing was
+// shown (the program stopped) has not taken the pictures along.
+double pictureReachAt(double shownPts, double shownPtsDrift, double now, double frameDelay);
 
 // The sound the device plays at `now`. The callback that ran at
 // `callbackTime` had handed over the sound up to `handedEnd`, of which the
 // device still held `deviceHeld` seconds (the buffer just handed over, and
 // what the sound server holds beyond it). While the sound moves the device
-// plays on at the wall clock's pace, for what it held at most: a device that
+// plays on at the clock's pace, for what it held at most: a device that
 // takes nothing more plays nothing more.
 double deviceClockAt(double handedEnd, double deviceHeld, double callbackTime, double now,
                      bool moving);
@@ -66,10 +71,16 @@ struct FrameSchedule {
 // The delay correction against the master clock: `diff` is video clock minus
 // master clock.
 double correctedDelay(double delay, double diff);
-// The wall-clock time at which the picture with time stamp `pts` is due;
-// advances the schedule. The correction applies only when sound is open.
+// The schedule lags the clock by more than this only once the clock has gone
+// on while nothing ran (the program stopped): the pictures then start anew
+// from now rather than each be dropped as late. The lag of a decoder behind
+// the sound is left to the correction and the skipping.
+constexpr double kScheduleResyncLag = 1.0;
+// The player's time at which the picture with time stamp `pts` is due, given
+// at `now`; advances the schedule. The correction applies only when sound is
+// open.
 double targetClock(FrameSchedule &schedule, double pts, bool hasAudio, double videoClock,
-                   double masterClock);
+                   double masterClock, double now);
 // The state a flush leaves: the next picture falls back to the last delay (0)
 // and is due at once.
 void resetSchedule(FrameSchedule &schedule, double now);

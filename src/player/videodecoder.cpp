@@ -29,6 +29,10 @@ constexpr AVPixelFormat kPreviewPixelFormat = AV_PIX_FMT_RGB32;
 // Shrinking a large picture to the preview averages the pixels it covers:
 // as sharp as bicubic there, at a fraction of its cost.
 constexpr int kShrinkFlags = SWS_AREA;
+// The decoder had no memory for this many pictures in a row, none between
+// them: it will have none for the rest (a large picture under a limit of
+// memory), and the preview ends, telling why.
+constexpr int kMemoryFailuresToGiveUp = 12;
 
 bool aborted(PlayerState *is) {
     return is->video_queue.abort_requested != 0;
@@ -80,6 +84,14 @@ int flushPictures(PlayerState *is) {
     is->skip_ratio = 1.0f;
     is->skip_counter = 0.0f;
     return aborted(is) ? -1 : 0;
+}
+
+void tellNoMemory(PlayerState *is) {
+    postPlayerMessage(is->player_id,
+                      QStringLiteral("There is not enough memory to show the pictures of %1; the "
+                                     "preview ends.\n")
+                          .arg(is->display_name));
+    PlayerController::instance()->postQuit(is->player_id);
 }
 
 int handlePicture(PlayerState *is, AVFrame *frame) {
@@ -149,7 +161,7 @@ int queuePicture(PlayerState *is, AVFrame *frame, double pts, int64_t position) 
     const double video = videoClock(is);
     const double master = soundLeads ? audioClock(is) : video;
     std::lock_guard<std::mutex> lock(is->picture_mutex);
-    vp.target_clock = targetClock(is->schedule, pts, soundLeads, video, master);
+    vp.target_clock = targetClock(is->schedule, pts, soundLeads, video, master, playerNow());
     ++is->picture_count;
     return 0;
 }
@@ -161,6 +173,7 @@ void videoDecodeThread(PlayerState *is) {
     AVCodecContext *codec = is->video_codec;
     bool needsFlush = false;
     int drainSerial = 0;
+    int memoryFailures = 0;
     bool running = frame && packet;
 
     while (running) {
@@ -169,7 +182,14 @@ void videoDecodeThread(PlayerState *is) {
         if (aborted(is))
             break;
 
+        if (memoryFailures >= kMemoryFailuresToGiveUp) {
+            tellNoMemory(is);
+            break;
+        }
         const int received = avcodec_receive_frame(codec, frame);
+        memoryFailures = received == AVERROR(ENOMEM) ? memoryFailures + 1
+                         : received == 0             ? 0
+                                                     : memoryFailures;
         if (received == 0) {
             const int queued = handlePicture(is, frame);
             av_frame_unref(frame);
@@ -209,7 +229,8 @@ void videoDecodeThread(PlayerState *is) {
                 needsFlush = false;
             }
             // A packet that does not decode is skipped.
-            avcodec_send_packet(codec, packet);
+            if (avcodec_send_packet(codec, packet) == AVERROR(ENOMEM))
+                ++memoryFailures;
             av_packet_unref(packet);
             break;
         }

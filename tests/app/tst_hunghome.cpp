@@ -1,3 +1,6 @@
+#include <atomic>
+#include <thread>
+
 #include <signal.h>
 #include <sys/prctl.h>
 
@@ -14,7 +17,10 @@
 
 // The installed program with the user's home folder on a drive that stops
 // answering once the window is up: the window goes on answering while its
-// settings are written and its timers read them, and a logout ends it.
+// settings are written and its timers read them, while Qt's own dialogs
+// close and are asked for, and a logout ends it. A start while the drive
+// does not answer says that it waits, ends at a logout, and starts once the
+// drive answers.
 
 namespace {
 
@@ -31,6 +37,11 @@ constexpr int kLogoutEndsWithinMs = 5000;
 constexpr int kShownOutputBytes = 2000;
 const QSize kMainWindowSize(860, 600);
 const QPoint kDestination(270, 549);
+const QPoint kAddFile(64, 66);
+// Generous: a start that waits for the drive shows nothing at all.
+constexpr int kWaitShownWithinMs = 10000;
+constexpr int kWatchPaceMs = 20;
+constexpr int kHeldAtMostMs = 20000;
 
 QString xdotool(const QStringList &arguments) {
     QProcess tool;
@@ -64,6 +75,45 @@ QString mainWindowOf(qint64 pid) {
     return QString();
 }
 
+// The visible windows of the process named name.
+QStringList windowsOf(qint64 pid, const QString &name) {
+    return xdotool({QStringLiteral("search"), QStringLiteral("--all"),
+                    QStringLiteral("--onlyvisible"), QStringLiteral("--pid"), QString::number(pid),
+                    QStringLiteral("--name"), name})
+        .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+// Whether the process's window thread ever waited for the drive while it
+// was watched: a thread held by a FUSE drive waits in request_wait_answer.
+class DriveWaitWatch {
+public:
+    explicit DriveWaitWatch(qint64 pid)
+        : m_wchan(QStringLiteral("/proc/%1/task/%1/wchan").arg(pid))
+        , m_thread([this] { watch(); }) {}
+    ~DriveWaitWatch() { stop(); }
+    bool stop() {
+        m_going = false;
+        if (m_thread.joinable())
+            m_thread.join();
+        return m_waited;
+    }
+
+private:
+    void watch() {
+        while (m_going) {
+            QFile wchan(m_wchan);
+            if (wchan.open(QIODevice::ReadOnly) && wchan.readAll() == "request_wait_answer")
+                m_waited = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(kWatchPaceMs));
+        }
+    }
+
+    const QString m_wchan;
+    std::atomic<bool> m_going{true};
+    std::atomic<bool> m_waited{false};
+    std::thread m_thread;
+};
+
 } // namespace
 
 class tst_HungHome : public QObject {
@@ -71,8 +121,15 @@ class tst_HungHome : public QObject {
 
 private Q_SLOTS:
     void windowAndLogoutOutlastAHungHome();
+    void qtDialogsLeaveTheWindowAlone();
+    void startSaysItWaitsForTheHome();
 
 private:
+    // Starts the installed program with its home on drive; a folder of dir
+    // named "files" is where the open dialog starts.
+    void start(TestFsMount &drive, const QTemporaryDir &dir);
+    // Ends it as a logout does, while the home does not answer.
+    void logOut();
     // A second start hands a word over, and the window hears it in time.
     bool hears(const QString &word);
     // For a failure's message: what the program said last.
@@ -103,22 +160,25 @@ bool tst_HungHome::hears(const QString &word) {
     return said.contains(word.toUtf8());
 }
 
-void tst_HungHome::windowAndLogoutOutlastAHungHome() {
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    TestFsMount drive(dir.path(), {}, TestFsMount::WithGate);
-    if (!drive.isMounted())
-        QSKIP(qPrintable(drive.whyNot()));
+void tst_HungHome::start(TestFsMount &drive, const QTemporaryDir &dir) {
     const QString home = drive.path();
     const QString runtime = dir.filePath(QStringLiteral("run"));
-    const QString output = dir.filePath(QStringLiteral("out"));
-    for (const QString &folder : {runtime, output, dir.filePath(QStringLiteral("tmp")),
+    const QString files = dir.filePath(QStringLiteral("files"));
+    for (const QString &folder : {runtime, files, dir.filePath(QStringLiteral("tmp")),
                                   dir.filePath(QStringLiteral("probe"))})
         QVERIFY(QDir().mkpath(folder));
     QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    // The open dialog starts where files were last added, on this computer.
+    const QString settings = drive.backing() + QStringLiteral("/.config/FennVideo/Quillora");
+    QVERIFY(QDir().mkpath(settings));
+    QFile ini(settings + QStringLiteral("/nowfolder.ini"));
+    QVERIFY(ini.open(QIODevice::WriteOnly));
+    ini.write("[config]\nfolder=" + QFile::encodeName(files) + '\n');
+    ini.close();
 
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    environment.remove(QStringLiteral("XCOMPOSEFILE"));
     environment.insert(QStringLiteral("HOME"), home);
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
     environment.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/.cache"));
@@ -136,17 +196,37 @@ void tst_HungHome::windowAndLogoutOutlastAHungHome() {
         probeEnvironment.insert(QLatin1String(name), probeHome);
     probeEnvironment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
 
+    said.clear();
     program.setProcessEnvironment(environment);
     program.setProcessChannelMode(QProcess::MergedChannels);
     program.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
+    program.start(qEnvironmentVariable("QUILLORA_STAGE_DIR") + QStringLiteral("/quillora"), {});
+    QVERIFY(program.waitForStarted());
+}
+
+void tst_HungHome::logOut() {
+    QElapsedTimer sinceLogout;
+    sinceLogout.start();
+    ::kill(pid_t(program.processId()), SIGTERM);
+    QVERIFY2(program.waitForFinished(kLogoutEndsWithinMs), lastWords().constData());
+    QVERIFY(sinceLogout.elapsed() < kLogoutEndsWithinMs);
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+}
+
+void tst_HungHome::windowAndLogoutOutlastAHungHome() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    TestFsMount drive(dir.path(), {}, TestFsMount::WithGate);
+    if (!drive.isMounted())
+        QSKIP(qPrintable(drive.whyNot()));
     const auto noLeftover = qScopeGuard([this] {
         program.kill();
         program.waitForFinished();
     });
     QElapsedTimer sinceStart;
     sinceStart.start();
-    program.start(qEnvironmentVariable("QUILLORA_STAGE_DIR") + QStringLiteral("/quillora"), {});
-    QVERIFY(program.waitForStarted());
+    start(drive, dir);
     QString window;
     QVERIFY2(
         QTest::qWaitFor([&] { return !(window = mainWindowOf(program.processId())).isEmpty(); },
@@ -156,6 +236,8 @@ void tst_HungHome::windowAndLogoutOutlastAHungHome() {
 
     // A Destination typed while the home still answers, taken once the home
     // has stopped: its setting is written.
+    const QString output = dir.filePath(QStringLiteral("out"));
+    QVERIFY(QDir().mkpath(output));
     xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), window,
              QString::number(kDestination.x()), QString::number(kDestination.y()),
              QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("3"),
@@ -172,13 +254,98 @@ void tst_HungHome::windowAndLogoutOutlastAHungHome() {
     }
 
     // A logout, while the home still does not answer.
-    QElapsedTimer sinceLogout;
-    sinceLogout.start();
-    ::kill(pid_t(program.processId()), SIGTERM);
-    QVERIFY2(program.waitForFinished(kLogoutEndsWithinMs), lastWords().constData());
-    QVERIFY(sinceLogout.elapsed() < kLogoutEndsWithinMs);
-    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(program.exitCode(), 0);
+    logOut();
+}
+
+// The open dialog, open as the home stops answering, closes and keeps its
+// state; asked for again, it says why it does not open. The window's thread
+// never waits for the drive meanwhile, the first key press of the session
+// included.
+void tst_HungHome::qtDialogsLeaveTheWindowAlone() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    TestFsMount drive(dir.path(), {}, TestFsMount::WithGate);
+    if (!drive.isMounted())
+        QSKIP(qPrintable(drive.whyNot()));
+    const auto noLeftover = qScopeGuard([this] {
+        program.kill();
+        program.waitForFinished();
+    });
+    start(drive, dir);
+    QString window;
+    QVERIFY2(
+        QTest::qWaitFor([&] { return !(window = mainWindowOf(program.processId())).isEmpty(); },
+                        kEventTimeoutMs),
+        "the main window did not appear");
+    const auto click = [&window](const QPoint &at) {
+        xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), window,
+                 QString::number(at.x()), QString::number(at.y()), QStringLiteral("click"),
+                 QStringLiteral("1")});
+    };
+    const QString dialogName = QStringLiteral("^open files dialog$");
+    click(kAddFile);
+    QVERIFY2(QTest::qWaitFor([&] { return !windowsOf(program.processId(), dialogName).isEmpty(); },
+                             kEventTimeoutMs),
+             "the open dialog did not open");
+
+    drive.closeGate();
+    // A window held by the drive would hold the test too, until this opens
+    // it: time enough for what follows, and for the test to end then.
+    TestFsMount::LateOpener opener(drive, kHeldAtMostMs);
+    DriveWaitWatch watch(program.processId());
+    xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+    QVERIFY2(QTest::qWaitFor([&] { return windowsOf(program.processId(), dialogName).isEmpty(); },
+                             kEventTimeoutMs),
+             "the open dialog did not close");
+    const int windows = windowsOf(program.processId(), QStringLiteral("^Quillora$")).size();
+    click(kAddFile);
+    QVERIFY2(QTest::qWaitFor(
+                 [&] {
+                     return windowsOf(program.processId(), QStringLiteral("^Quillora$")).size() >
+                            windows;
+                 },
+                 kEventTimeoutMs),
+             "nothing said why the dialog does not open");
+    QVERIFY(windowsOf(program.processId(), dialogName).isEmpty());
+    xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+    QVERIFY2(hears(QStringLiteral("after the dialogs")), lastWords().constData());
+    QVERIFY2(!watch.stop(), "the window's thread waited for the drive");
+    logOut();
+}
+
+// Started while the home does not answer: the program says that it waits,
+// ends at a logout, and starts once the home answers.
+void tst_HungHome::startSaysItWaitsForTheHome() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    TestFsMount drive(dir.path(), {}, TestFsMount::WithGate);
+    if (!drive.isMounted())
+        QSKIP(qPrintable(drive.whyNot()));
+    const auto noLeftover = qScopeGuard([this] {
+        program.kill();
+        program.waitForFinished();
+    });
+    const auto waitShown = [this] {
+        return QTest::qWaitFor(
+            [this] {
+                return !windowsOf(program.processId(), QStringLiteral("^Quillora$")).isEmpty();
+            },
+            kWaitShownWithinMs);
+    };
+    drive.closeGate();
+    TestFsMount::LateOpener opener(drive, kEventTimeoutMs);
+    start(drive, dir);
+    QVERIFY2(waitShown(), "nothing was shown");
+    QVERIFY(mainWindowOf(program.processId()).isEmpty());
+    logOut();
+
+    start(drive, dir);
+    QVERIFY2(waitShown(), "nothing was shown");
+    drive.openGate();
+    QVERIFY2(QTest::qWaitFor([this] { return !mainWindowOf(program.processId()).isEmpty(); },
+                             kEventTimeoutMs),
+             "the main window did not appear once the home answered");
+    logOut();
 }
 
 int main(int argc, char *argv[]) {

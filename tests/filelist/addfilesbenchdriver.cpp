@@ -70,6 +70,8 @@ private:
 
 int main(int argc, char *argv[])
 {
+    // As the program starts.
+    Platform::keepAddressSpaceSmall();
     QApplication app(argc, argv);
     if (argc < 3) {
         std::fprintf(stderr,

@@ -3,7 +3,10 @@
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QSet>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTextEdit>
 #include <QtTest>
 
@@ -12,6 +15,8 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 #include <pthread.h>
 #include <sys/resource.h>
@@ -137,6 +142,8 @@ private Q_SLOTS:
     void scriptsReachTheDiskAwayFromTheWindow();
     void editsReachTheDiskAwayFromTheWindow();
     void probesSideBySideChangeNothingButTime();
+    void fewerDescriptorsProbeFewerAtOnce();
+    void aLimitOfAddressSpaceAddsEveryFile();
     void userEndsTheAddAtOnce_data();
     void userEndsTheAddAtOnce();
     void costPerRowStaysFlat_data();
@@ -935,6 +942,90 @@ void tst_AddFiles::probesSideBySideChangeNothingButTime()
     QVERIFY2(sideBySide.ms >= kLimitMs * 19 / 20 && sideBySide.ms < 2 * kLimitMs,
              qPrintable(QString::number(sideBySide.ms)));
     QTRY_COMPARE(window->addFlow().probePool().runningCount(), 0);
+}
+
+// With descriptors for a probe or two, not for one a core: the add probes
+// fewer files at once and lists them all, rather than take the transcoder
+// for missing.
+void tst_AddFiles::fewerDescriptorsProbeFewerAtOnce()
+{
+    constexpr int kFiles = 12;
+    constexpr int kWorkers = 8;
+    // Room for a probe's start, the window's own few calls meanwhile, and
+    // not for a start while a few more probes run.
+    constexpr rlim_t kSpareDescriptors = 16;
+    QStringList paths;
+    for (int index = 0; index < kFiles; ++index)
+        paths << copyOf("av.mp4", QStringLiteral("clip%1.mp4").arg(index));
+    window->addFlow().probePool().setWorkerCount(kWorkers);
+    QStringList problems;
+    connect(&window->addFlow(), &AddFlow::problem, this,
+            [&problems](const QString &text) { problems << text; });
+
+    rlimit before{};
+    QCOMPARE(::getrlimit(RLIMIT_NOFILE, &before), 0);
+    // New descriptors take the lowest free numbers below the limit: the free
+    // ones below the highest open are filled, and the room lies above it.
+    int highest = 0;
+    const QStringList open = QDir(QStringLiteral("/proc/self/fd"))
+                                 .entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString &fd : open)
+        highest = std::max(highest, fd.toInt());
+    std::vector<int> fillers;
+    for (int fd = ::dup(STDERR_FILENO); fd >= 0 && fd < highest; fd = ::dup(STDERR_FILENO))
+        fillers.push_back(fd);
+    rlimit few = before;
+    few.rlim_cur = rlim_t(highest) + 1 + kSpareDescriptors;
+    QCOMPARE(::setrlimit(RLIMIT_NOFILE, &few), 0);
+    bool limited = true;
+    const auto putBack = [&] {
+        if (!std::exchange(limited, false))
+            return;
+        ::setrlimit(RLIMIT_NOFILE, &before);
+        for (const int fd : fillers)
+            ::close(fd);
+    };
+    const auto restore = qScopeGuard(putBack);
+    WindowTest::ModalAnswerer answerer;
+    window->addPickedFiles(paths);
+    putBack();
+
+    QVERIFY2(problems.isEmpty(), qPrintable(problems.join('\n')));
+    QCOMPARE(list()->topLevelItemCount(), kFiles);
+    QVERIFY(answerer.failedFiles.isEmpty());
+}
+
+// The window, started as the program starts, adds files under a limit of
+// the address space (ulimit -v) that its memory fits well within, however
+// many threads it runs.
+void tst_AddFiles::aLimitOfAddressSpaceAddsEveryFile()
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    QSKIP("A sanitizer's shadow memory takes more address space than any such limit.");
+#endif
+    constexpr int kFiles = 20;
+    constexpr int kEndsWithinMs = 60000;
+    const QString limit = QStringLiteral("--as=900000000");
+    if (QStandardPaths::findExecutable(QStringLiteral("prlimit")).isEmpty())
+        QSKIP("prlimit is not installed");
+    QTemporaryDir clips;
+    for (int index = 0; index < kFiles; ++index)
+        QVERIFY(
+            QFile::copy(media("av.mp4"), clips.filePath(QStringLiteral("clip%1.mp4").arg(index))));
+    QProcess driver;
+    driver.setProcessChannelMode(QProcess::MergedChannels);
+    driver.start(
+        QStringLiteral("prlimit"),
+        {limit, QCoreApplication::applicationDirPath() + QStringLiteral("/add-files-bench-driver"),
+         qEnvironmentVariable("QUILLORA_STAGE_DIR"), clips.path()});
+    const bool ended = driver.waitForFinished(kEndsWithinMs);
+    const QByteArray said = driver.readAll();
+    if (!ended)
+        driver.kill();
+    QVERIFY2(ended && driver.exitStatus() == QProcess::NormalExit && driver.exitCode() == 0,
+             said.right(2000).constData());
+    QVERIFY2(said.contains(QByteArray(" rows=") + QByteArray::number(kFiles) + ' '),
+             said.right(2000).constData());
 }
 
 void tst_AddFiles::userEndsTheAddAtOnce_data()

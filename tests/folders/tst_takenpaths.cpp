@@ -17,6 +17,7 @@ private Q_SLOTS:
     void freeCountsUpFromTheFirstNumber();
     void filesOnDiskAreTaken();
     void noFreeNameLeftIsRefused();
+    void namesFitTheirFolder();
     void aSearchWaitsForTheHelperAFewTimes();
 };
 
@@ -88,6 +89,41 @@ void tst_TakenPaths::noFreeNameLeftIsRefused()
     QVERIFY(taken.free(wanted, kFirst).isEmpty());
     // One number lower is still free: the cap counts tries, not numbers.
     QCOMPARE(taken.free(wanted, kFirst - 1), QStringLiteral("/nowhere/out/clip1.avi"));
+}
+
+// A name one byte too long for the drive, or a folder near the longest path:
+// every name tried fits, cut in front of its extension and never inside a
+// character.
+void tst_TakenPaths::namesFitTheirFolder()
+{
+    const auto bytes = [](const QString &text) { return int(text.toUtf8().size()); };
+    const auto any = [](const QString &) { return true; };
+    const auto notFirst = [](const QString &wanted) {
+        return [wanted](const QString &path) { return path != wanted; };
+    };
+    const QString accented = QString(125, QChar(0xe9)); // "é", two bytes each
+    const QString wanted = QStringLiteral("/out/") + accented + QStringLiteral("xy.avi");
+    QCOMPARE(bytes(wanted.mid(5)), OutputName::kMaxNameBytes + 1);
+    const QString shortened = QStringLiteral("/out/") + accented + QStringLiteral("x.avi");
+    QCOMPARE(OutputName::firstFree(wanted, 1, any), shortened);
+    const QString numbered = OutputName::firstFree(wanted, 7, notFirst(shortened));
+    QCOMPARE(numbered, QStringLiteral("/out/") + accented + QStringLiteral("7.avi"));
+    QCOMPARE(TakenPaths().free(wanted, 1), shortened);
+
+    // "e" and a combining accent are one letter: cut before both.
+    const QString combined = QStringLiteral("a") + QStringLiteral("e\u0301").repeated(84);
+    QCOMPARE(OutputName::fitted(combined + QStringLiteral(".avi")),
+             combined.chopped(2) + QStringLiteral(".avi"));
+
+    const QString deep = QLatin1Char('/') +
+                         QString(OutputName::kMaxPathBytes - 20, QLatin1Char('d')) +
+                         QLatin1Char('/');
+    const QString alphabet = deep + QStringLiteral("abcdefghijklmnopqrstuvwxyz.avi");
+    const QString inDeep = OutputName::firstFree(alphabet, 1, any);
+    QCOMPARE(inDeep, deep + QStringLiteral("abcdefghijklmn.avi"));
+    QCOMPARE(bytes(inDeep), OutputName::kMaxPathBytes);
+    QCOMPARE(OutputName::firstFree(alphabet, 10, notFirst(inDeep)),
+             deep + QStringLiteral("abcdefghijkl10.avi"));
 }
 
 void tst_TakenPaths::filesOnDiskAreTaken()

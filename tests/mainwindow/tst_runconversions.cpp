@@ -25,6 +25,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QtTest>
@@ -66,6 +68,7 @@ private Q_SLOTS:
     void convertsEveryCheckedRow();
     void failedJobsDoNotStopTheRun();
     void failedRowSaysWhy();
+    void namesAtTheSystemsLimitsConvert();
     void finishedOnlyWithItsOutput();
     void sourceThatChangedIsProbedAgain();
     void transcoderThatCannotStart();
@@ -96,6 +99,7 @@ private Q_SLOTS:
     void fullBarDoesNotEndAWorkingJob();
     void unknownLengthShowsABusyBar();
     void fullDiskStopsTheRun();
+    void runShortOfProcessesStops();
     void editorAnswerReachesItsRow_data();
     void editorAnswerReachesItsRow();
     void editorAnswerGoesToTheRowItWasOpenedFor();
@@ -529,26 +533,66 @@ void tst_RunConversions::failedJobsDoNotStopTheRun() {
 }
 
 void tst_RunConversions::failedRowSaysWhy() {
-    // A source that went away, and an output name too long for the folder.
+    // A source that went away, and one that is no media any more.
     const QString gone = out->filePath(QStringLiteral("gone.mp4"));
     QVERIFY(QFile::copy(media(QStringLiteral("av.mp4")), gone));
     addClip(gone, kMp4);
     QVERIFY(QFile::remove(gone));
-    addClip(media(QStringLiteral("av.avi")), kMp4);
-    ArgumentList arguments = FileRow::arguments(row(1));
-    Arguments::setOutputPath(arguments, out->filePath(QString(300, QLatin1Char('n')) + ".mp4"));
-    FileRow::setArguments(row(1), arguments);
+    const QString spoilt = out->filePath(QStringLiteral("spoilt.mp4"));
+    QVERIFY(QFile::copy(media(QStringLiteral("av.mp4")), spoilt));
+    addClip(spoilt, kMp4);
+    QVERIFY(writeFile(spoilt, QByteArray(4096, 'x')));
 
     startRun();
     QVERIFY(waitForRunEnd());
     const QStringList reasons = {QStringLiteral("No such file or directory"),
-                                 QStringLiteral("File name too long")};
+                                 QStringLiteral("Invalid data found")};
     for (int index = 0; index < reasons.size(); ++index) {
         QCOMPARE(statusOf(index), QStringLiteral("error"));
         const QString tip = row(index)->toolTip(FileRow::StatusColumn);
         QVERIFY2(tip.contains(reasons.at(index)) && !tip.contains('\n'), qPrintable(tip));
         QCOMPARE(statusPicture(row(index)), FileRow::kPictureError);
     }
+}
+
+// A source whose name fills the drive's limit, its output's extension a
+// byte longer; and a folder so deep that the part file's name, longer than
+// the output's, would pass the longest path: both convert.
+void tst_RunConversions::namesAtTheSystemsLimitsConvert() {
+    constexpr int kMaxName = 255;
+    constexpr int kMaxPath = 4095;
+    // Left below the longest path: less than the writer's fields in a part
+    // file's name take (its host name among them).
+    constexpr int kOutputRoom = 40;
+    QTemporaryDir sources;
+    const QString longName = QString(125, QChar(0xe9)) + QStringLiteral("xy.ts");
+    QCOMPARE(longName.toUtf8().size(), kMaxName);
+    QVERIFY(QFile::copy(media(QStringLiteral("av.mp4")), sources.filePath(longName)));
+    addClip(sources.filePath(longName), kAvi);
+
+    const QString plain = QString(56, QLatin1Char('n'));
+    QVERIFY(QFile::copy(media(QStringLiteral("av.mp4")), sources.filePath(plain + ".mp4")));
+    const int outputName = int((plain + QStringLiteral(".avi")).size());
+    const int deepBytes = kMaxPath - kOutputRoom - outputName - 1;
+    QString deep = out->path();
+    while (deep.toUtf8().size() < deepBytes) {
+        const int room = deepBytes - int(deep.toUtf8().size());
+        deep += QLatin1Char('/') + QString(qMin(room - 1, 200), QLatin1Char('d'));
+    }
+    QVERIFY(QDir().mkpath(deep));
+    ui()->PathLine->setText(deep);
+    addClip(sources.filePath(plain + ".mp4"), kAvi);
+    QCOMPARE(outputOf(1), deep + QLatin1Char('/') + plain + QStringLiteral(".avi"));
+
+    startRun();
+    QVERIFY(waitForRunEnd());
+    for (int index = 0; index < 2; ++index) {
+        QVERIFY2(statusOf(index) == QStringLiteral("finished"),
+                 qPrintable(row(index)->toolTip(FileRow::StatusColumn)));
+        QVERIFY(facts(outputOf(index)).seconds > 1.5);
+    }
+    QCOMPARE(outputOf(0),
+             out->path() + QLatin1Char('/') + QString(125, QChar(0xe9)) + QStringLiteral("x.avi"));
 }
 
 // A transcoder that says it is done and exits 0, but left nothing at the
@@ -587,7 +631,8 @@ void tst_RunConversions::finishedOnlyWithItsOutput() {
 }
 
 void tst_RunConversions::sourceThatChangedIsProbedAgain() {
-    // Listed while it was still being written: two seconds then, twelve now.
+    // Listed while it was still being written, or replaced since: two
+    // seconds then, twelve now.
     // The second row's edit (an effect) converts through its script.
     QTemporaryDir sources;
     const QStringList growing = {sources.filePath(QStringLiteral("growing.mp4")),
@@ -611,6 +656,9 @@ void tst_RunConversions::sourceThatChangedIsProbedAgain() {
         QCOMPARE(row(index)->text(FileRow::OutputDurationColumn), QStringLiteral("00:00:12"));
         QCOMPARE(FileRow::mediaInfo(row(index)).at(FileRow::DurationSeconds), QStringLiteral("12"));
         QVERIFY2(qAbs(facts(outputOf(index)).seconds - 12.0) < 0.5, qPrintable(outputOf(index)));
+        // What was converted is not what was picked: the row says so.
+        const QString tip = row(index)->toolTip(FileRow::StatusColumn);
+        QVERIFY2(tip.contains(QStringLiteral("changed after it was added")), qPrintable(tip));
     }
 }
 
@@ -1457,6 +1505,47 @@ void tst_RunConversions::fullDiskStopsTheRun() {
     QCOMPARE(ui()->labelShowState->text(), QString());
     QVERIFY(!ui()->StopConvertePushButton->isEnabled());
     QVERIFY(!run().isActive());
+}
+
+// The real transcoder under a limit of processes that leaves its ffmpeg no
+// thread: the first job fails for want of room, says so, and the run ends
+// there rather than fail every row the same way.
+void tst_RunConversions::runShortOfProcessesStops() {
+    // Root is not held to a limit of processes: the transcoder runs as
+    // nobody (65534), its files open to all.
+    constexpr int kNobody = 65534;
+    if (::geteuid() != 0 || QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty() ||
+        QStandardPaths::findExecutable(QStringLiteral("prlimit")).isEmpty())
+        QSKIP("A process limit that holds needs root to run the transcoder as another user.");
+    QVERIFY(QFile::setPermissions(out->path(), QFile::Permissions(0x7777)));
+    QTemporaryDir tools;
+    for (const QString &entry : QDir(m_stage).entryList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
+        if (entry != QStringLiteral("korvex"))
+            QVERIFY(QFile::link(m_stage + QLatin1Char('/') + entry, tools.filePath(entry)));
+    }
+    QVERIFY(writeTool(tools.filePath(QStringLiteral("korvex")),
+                      QStringLiteral("exec setpriv --reuid=%1 --regid=%1 --clear-groups prlimit "
+                                     "--nproc=2 '%2/korvex' \"$@\"\n")
+                          .arg(kNobody)
+                          .arg(m_stage)
+                          .toUtf8()));
+    for (const char *clip : {"av.mp4", "av.avi", "av.mov"})
+        addClip(media(QLatin1String(clip)), kMp4);
+    QSignalSpy problems(&run(), &ConversionController::problem);
+    Platform::setInstallDir(tools.path());
+
+    startRun();
+    QVERIFY(waitForRunEnd());
+    QCOMPARE(statusOf(0), QStringLiteral("error"));
+    const QString tip = row(0)->toolTip(FileRow::StatusColumn);
+    QVERIFY2(tip.contains(QStringLiteral("Resource temporarily unavailable")), qPrintable(tip));
+    QCOMPARE(problems.size(), 1);
+    QVERIFY2(problems.first().first().toString().contains(QStringLiteral("no room left")),
+             qPrintable(problems.first().first().toString()));
+    for (int index = 1; index < 3; ++index) {
+        QCOMPARE(row(index)->text(2), QStringLiteral("Ready"));
+        QCOMPARE(row(index)->checkState(0), Qt::Checked);
+    }
 }
 
 void tst_RunConversions::editorAnswerReachesItsRow_data() {

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -14,6 +15,7 @@
 #include "../support/processstate.h"
 #include "../support/testtime.h"
 #include "platform/filecalls.h"
+#include "platform/helperpool.h"
 #include "testfsmount.h"
 
 // The calls a folder-work thread hands to the helper process answer as the
@@ -32,8 +34,10 @@ private Q_SLOTS:
     void publishesOnlyTheFileItWrote_data();
     void publishesOnlyTheFileItWrote();
     void writesFilesOfTheLongestNames();
+    void aDriveThatTellsNoSizeIsNotFull();
     void noHelperStaysAsAZombie();
     void aGoneHelperIsNotBypassed();
+    void noDescriptorsLeaveNoBusyThread();
 
 private:
     QString helper() const;
@@ -114,6 +118,30 @@ qint64 holderOf(const QString &path) {
         }
     }
     return 0;
+}
+
+// The threads of this process that keep helpers ready.
+int helperThreads() {
+    int count = 0;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString &id : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(id + QStringLiteral("/comm")));
+        if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == "file helpers")
+            ++count;
+    }
+    return count;
+}
+
+// All threads of this process, read with one descriptor.
+int threadCount() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("Threads:"))
+            return line.mid(line.indexOf(':') + 1).trimmed().toInt();
+    }
+    return -1;
 }
 
 } // namespace
@@ -313,6 +341,21 @@ void tst_FileCalls::publishesOnlyTheFileItWrote() {
     QCOMPARE(kept.readAll(), QByteArray(done ? "new" : replacing ? "old" : ""));
 }
 
+// Samba through smbnetfs tells no size at all: its free space is not known,
+// which is not a full drive.
+void tst_FileCalls::aDriveThatTellsNoSizeIsNotFull() {
+    QTemporaryDir shareFolder;
+    TestFsMount share(shareFolder.path(), {"--no-size"});
+    if (!share.isMounted())
+        QSKIP(qPrintable(share.whyNot()));
+    const QString folder = share.path() + QStringLiteral("/not made yet");
+    QCOMPARE(FileCalls::freeBytes(folder), qint64(-1));
+    FileCalls::Channel channel(helper());
+    FileCalls::Channel::setForThisThread(&channel);
+    const auto unset = qScopeGuard([] { FileCalls::Channel::setForThisThread(nullptr); });
+    QCOMPARE(FileCalls::freeBytes(folder), qint64(-1));
+}
+
 // The hidden file beside one whose name fills all the drive allows still
 // fits the drive: the write neither fails nor leaves anything.
 void tst_FileCalls::writesFilesOfTheLongestNames() {
@@ -373,6 +416,39 @@ void tst_FileCalls::aGoneHelperIsNotBypassed() {
     });
     QCOMPARE(looked.wait_for(std::chrono::seconds(5)), std::future_status::ready);
     QVERIFY(!looked.get().answered);
+}
+
+// With every descriptor in use no helper can be started: the pool says so
+// to the call that wants one, and its thread rests rather than try again and
+// again.
+void tst_FileCalls::noDescriptorsLeaveNoBusyThread() {
+    QTemporaryDir programFolder;
+    const QString program = programFolder.filePath(QStringLiteral("foldercalls"));
+    QVERIFY(QFile::link(helper(), program));
+    HelperPool &pool = HelperPool::of(program);
+    QTRY_COMPARE(helperThreads(), 0);
+    const int threads = threadCount();
+
+    // One descriptor left, for the look at the threads: a helper's socket
+    // pair takes two.
+    rlimit before{};
+    QCOMPARE(::getrlimit(RLIMIT_NOFILE, &before), 0);
+    const int spare = ::dup(STDERR_FILENO);
+    QVERIFY(spare >= 0);
+    ::close(spare);
+    rlimit none = before;
+    none.rlim_cur = rlim_t(spare + 1);
+    QCOMPARE(::setrlimit(RLIMIT_NOFILE, &none), 0);
+    auto restore = qScopeGuard([&before] { ::setrlimit(RLIMIT_NOFILE, &before); });
+    pool.prepare();
+    QCOMPARE(pool.take(), -1);
+    QTRY_COMPARE(threadCount(), threads);
+    restore.dismiss();
+    QCOMPARE(::setrlimit(RLIMIT_NOFILE, &before), 0);
+
+    const int socket = pool.take();
+    QVERIFY(socket >= 0);
+    HelperPool::drop(socket);
 }
 
 QTEST_APPLESS_MAIN(tst_FileCalls)

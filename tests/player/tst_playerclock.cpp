@@ -77,6 +77,7 @@ private slots:
     void positionWaitsForAPictureFromAfterTheSeek();
     void endedSoundHandsTheTimeToThePictures();
     void soundCatchesUpToTheSampleAfterAStall();
+    void soundStaysWhenThePicturesStoodStill();
     void pauseAndResumeMoveTheFrameTimer();
     void pauseBeforeFirstPictureKeepsTimerNear();
     void inputThatCannotPauseKeepsPictureTime();
@@ -236,6 +237,31 @@ void TestPlayerClock::soundCatchesUpToTheSampleAfterAStall() {
     is.audio_callback_time = int64_t((now - 1.0) * 1000000.0);
     is.shown_pts_pinned = true;
     is.shown_pts_drift = 0.03 - now;
+
+    uint8_t buffer[4096];
+    audioCallback(&is, buffer, int(sizeof buffer));
+    const double dropped = double(is.audio_data_index - int(sizeof buffer)) / 176400;
+    QVERIFY2(dropped > 0.0299 && dropped < 0.1, qPrintable(QString::number(dropped)));
+    is.audio_data = nullptr;
+}
+
+void TestPlayerClock::soundStaysWhenThePicturesStoodStill() {
+    // The whole program stood still for a second: the picture on show, 30 ms
+    // past the sound, was shown before it. Only those 30 ms are dropped.
+    FakePlayer player(true);
+    PlayerState &is = player.state;
+    is.audio_clock_serial = packetQueueSerial(&is.audio_queue);
+    QByteArray sound(2 * 176400, '\x10');
+    is.audio_data = reinterpret_cast<uint8_t *>(sound.data());
+    is.audio_data_size = int(sound.size());
+    is.audio_pts = 2.0;
+    is.audio_out_channels = 2;
+    is.audio_buffer_seconds = 1024 / 44100.0;
+    const double now = playerNow();
+    is.audio_callback_time = int64_t((now - 1.0) * 1000000.0);
+    is.shown_pts_pinned = true;
+    is.shown_pts = 0.03;
+    is.shown_pts_drift = 0.03 - (now - 1.0);
 
     uint8_t buffer[4096];
     audioCallback(&is, buffer, int(sizeof buffer));

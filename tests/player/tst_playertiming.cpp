@@ -22,6 +22,8 @@ private slots:
     void nominalDelayFallsBack();
     void firstPictureAfterFlushIsDueAtOnce();
     void withoutSoundNothingIsCorrected();
+    void scheduleStartsAnewAfterTheClockRanOn_data();
+    void scheduleStartsAnewAfterTheClockRanOn();
     void skipRatioDropsPictures_data();
     void skipRatioDropsPictures();
     void skipRatioShrinksToFloor();
@@ -120,7 +122,7 @@ void TestPlayerTiming::nominalDelayFallsBack() {
     schedule.frame_timer = 100.0;
     schedule.last_frame_pts = 1.0;
     schedule.last_frame_delay = 0.05;
-    const double target = targetClock(schedule, nextPts, false, 0.0, 0.0);
+    const double target = targetClock(schedule, nextPts, false, 0.0, 0.0, 100.0);
     QVERIFY(qFuzzyCompare(target, 100.0 + expectedDelay));
     QCOMPARE(schedule.last_frame_pts, nextPts);
 }
@@ -128,8 +130,8 @@ void TestPlayerTiming::nominalDelayFallsBack() {
 void TestPlayerTiming::firstPictureAfterFlushIsDueAtOnce() {
     FrameSchedule schedule;
     resetSchedule(schedule, 500.0);
-    QCOMPARE(targetClock(schedule, 3.0, false, 0.0, 0.0), 500.0);
-    QVERIFY(qFuzzyCompare(targetClock(schedule, 3.04, false, 0.0, 0.0), 500.04));
+    QCOMPARE(targetClock(schedule, 3.0, false, 0.0, 0.0, 500.0), 500.0);
+    QVERIFY(qFuzzyCompare(targetClock(schedule, 3.04, false, 0.0, 0.0, 500.0), 500.04));
 }
 
 void TestPlayerTiming::withoutSoundNothingIsCorrected() {
@@ -137,8 +139,37 @@ void TestPlayerTiming::withoutSoundNothingIsCorrected() {
     schedule.last_frame_pts = 1.0;
     schedule.frame_timer = 10.0;
     // The clocks are far apart but there is no sound to follow.
-    QVERIFY(qFuzzyCompare(targetClock(schedule, 1.04, false, 5.0, 1.0), 10.04));
-    QVERIFY(qFuzzyCompare(targetClock(schedule, 1.08, true, 1.5, 1.0), 10.12));
+    QVERIFY(qFuzzyCompare(targetClock(schedule, 1.04, false, 5.0, 1.0, 10.0), 10.04));
+    QVERIFY(qFuzzyCompare(targetClock(schedule, 1.08, true, 1.5, 1.0, 10.0), 10.12));
+}
+
+// The program stopped for 90 s, or for 2: the schedule has fallen behind the
+// clock with the pictures in step with the sound, and the next picture is
+// due now, not 90 s ago. A decoder that lags the sound is left to the
+// correction, whatever the lag of the schedule.
+void TestPlayerTiming::scheduleStartsAnewAfterTheClockRanOn_data() {
+    QTest::addColumn<double>("now");
+    QTest::addColumn<bool>("hasAudio");
+    QTest::addColumn<double>("videoClock");
+    QTest::addColumn<double>("target");
+    QTest::newRow("90 s, pictures in step") << 1090.0 << true << 2.0 << 1090.0;
+    QTest::newRow("90 s, the video clock ran on") << 1090.0 << true << 92.0 << 1090.0;
+    QTest::newRow("2 s, pictures in step") << 1002.0 << true << 2.0 << 1002.0;
+    QTest::newRow("90 s, no sound") << 1090.0 << false << 92.0 << 1090.0;
+    QTest::newRow("decoder lags the sound") << 1002.0 << true << 1.5 << 1000.0;
+    QTest::newRow("in time") << 1000.02 << true << 2.0 << 1000.04;
+}
+
+void TestPlayerTiming::scheduleStartsAnewAfterTheClockRanOn() {
+    QFETCH(double, now);
+    QFETCH(bool, hasAudio);
+    QFETCH(double, videoClock);
+    QFETCH(double, target);
+    FrameSchedule schedule;
+    schedule.frame_timer = 1000.0;
+    schedule.last_frame_pts = 2.0;
+    const double sound = 2.0;
+    QVERIFY(qFuzzyCompare(targetClock(schedule, 2.04, hasAudio, videoClock, sound, now), target));
 }
 
 void TestPlayerTiming::skipRatioDropsPictures_data() {

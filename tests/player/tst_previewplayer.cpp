@@ -1,16 +1,34 @@
 #include <QGuiApplication>
 #include <QImageReader>
+#include <QProcess>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
 
+extern "C" {
+#include <libavutil/mem.h>
+#include <libavutil/time.h>
+}
+
+#include "player/playerclock.h"
 #include "player/playerthreads.h"
 #include "playertestutil.h"
 #include "../support/hostilemedia.h"
+#include "../support/mediaprograms.h"
 
 using namespace PlayerTest;
+
+namespace {
+
+// The player's time, moved on at once by what a test adds.
+std::atomic<int64_t> clockShiftUs{0};
+int64_t shiftedClock() {
+    return av_gettime_relative() + clockShiftUs;
+}
+
+} // namespace
 
 // Plays the generated clips through the whole engine: read, decode and
 // refresh threads, the sound device (SDL's dummy driver, and none at all) and
@@ -31,6 +49,8 @@ private slots:
     void pauseHoldsThePictureAndResumes();
     void sliderSeekToHalf();
     void pauseBeforeFirstPictureStillPlays();
+    void playsOnInStepAfterTheClockRanOn();
+    void picturesWithoutMemoryEndThePreview();
     void playToEndSetsEndFlagOnce();
     void soundEndingFirstLeavesTheTimeToPictures();
     void truncatedFilePlaysItsPartAndEnds();
@@ -226,6 +246,60 @@ void TestPreviewPlayer::pauseBeforeFirstPictureStillPlays() {
     QVERIFY(waitForPosition(0.5));
     const QImage earlier = previewFrame.image();
     QVERIFY(waitForNewPicture(earlier));
+}
+
+// The whole program stood still for 90 s (stopped, or its computer asleep
+// under a clock that counts the sleep): to the player its time jumps on at
+// once. The sound goes on from where it stood, and the pictures with it.
+void TestPreviewPlayer::playsOnInStepAfterTheClockRanOn() {
+    constexpr int64_t kStoodStillUs = 90 * 1000000LL;
+    constexpr double kInStep = 0.2;
+    setPlayerTimeSource(shiftedClock);
+    const auto realTime = qScopeGuard([] {
+        setPlayerTimeSource(nullptr);
+        clockShiftUs = 0;
+    });
+    playFile(mediaPath("long.mp4"), kPreviewSize);
+    PlayerState *is = currentPlayerState;
+    QVERIFY(waitForPosition(1.0));
+    const double before = playPosition;
+    clockShiftUs += kStoodStillUs;
+
+    QVERIFY2(waitForPosition(before + 1.5), qPrintable(QString::number(playPosition)));
+    QVERIFY2(playPosition < before + 4.0, qPrintable(QString::number(playPosition)));
+    QVERIFY(!playEndFlag);
+    const QImage earlier = previewFrame.image();
+    QVERIFY(waitForNewPicture(earlier));
+    QVERIFY2(qAbs(is->shown_pts - audioClock(is)) < kInStep,
+             qPrintable(QStringLiteral("picture %1 s, sound %2 s")
+                            .arg(is->shown_pts.load())
+                            .arg(audioClock(is))));
+    QVERIFY(m_messages.isEmpty());
+}
+
+// A film whose pictures need more memory than the decoder may have (4K under
+// a limit of memory): the preview says so and ends, rather than stay black
+// while it seems to play.
+void TestPreviewPlayer::picturesWithoutMemoryEndThePreview() {
+    // Below the 8 MB of one 4K picture's brightness alone.
+    constexpr size_t kLargestAllocation = 6 * 1024 * 1024;
+    constexpr size_t kUsualLargestAllocation = INT_MAX;
+    const QString clip = m_dir.filePath(QStringLiteral("4k.mp4"));
+    QProcess ffmpeg;
+    ffmpeg.start(MediaPrograms::ffmpeg(),
+                 {"-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
+                  "testsrc2=size=3840x2160:rate=25:duration=1", "-f", "lavfi", "-i",
+                  "sine=duration=1", "-c:v", "mpeg4", "-q:v", "31", "-c:a", "aac", clip});
+    QVERIFY(ffmpeg.waitForFinished(kEventTimeoutMs));
+    QCOMPARE(ffmpeg.exitCode(), 0);
+    av_max_alloc(kLargestAllocation);
+    const auto usual = qScopeGuard([] { av_max_alloc(kUsualLargestAllocation); });
+
+    playFile(clip, kPreviewSize);
+    QTRY_VERIFY_WITH_TIMEOUT(m_messages.join(' ').contains(QStringLiteral("not enough memory")),
+                             kEventTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!isPlayerOpen(), kEventTimeoutMs);
+    QVERIFY(m_messageThreads.last() == thread());
 }
 
 void TestPreviewPlayer::playToEndSetsEndFlagOnce() {

@@ -3,7 +3,7 @@
 // through FUSE, many desktop mounts), or a share that stops answering.
 //
 //   quillora-testfs [--refuse=WHAT,...] [--gate=FILE [--gated=CALL,...]] [--log=FILE]
-//                   BACKING MOUNTPOINT [FUSE options]
+//                   [--no-size] BACKING MOUNTPOINT [FUSE options]
 //
 // Everything under MOUNTPOINT is BACKING's. --refuse makes chosen calls fail:
 //   link          link() fails with EPERM
@@ -24,6 +24,8 @@
 // (by their names below: create, rename, fsync, write ...).
 // --log=FILE: each call that changes something or syncs is appended to FILE
 // as a line "CALL PATH [PATH]", in the order the drive got them.
+// --no-size: statfs tells 0 blocks, none of them free, as some shares do
+// (Samba through smbnetfs).
 //
 // Tests run it with -f (in the foreground, as a child they end) and unmount
 // it with "fusermount3 -u MOUNTPOINT"; tests/testfs/testfsmount.h does both.
@@ -57,6 +59,7 @@ static struct {
     int refuseRename;
     int refuseLock;
     int refuseBusy;
+    int noSize;
 } fs = {.base = -1};
 
 static const struct fuse_opt options[] = {
@@ -64,6 +67,7 @@ static const struct fuse_opt options[] = {
     {"--gate=%s", offsetof(__typeof__(fs), gate), 0},
     {"--gated=%s", offsetof(__typeof__(fs), gated), 0},
     {"--log=%s", offsetof(__typeof__(fs), log), 0},
+    {"--no-size", offsetof(__typeof__(fs), noSize), 1},
     FUSE_OPT_END,
 };
 
@@ -349,7 +353,13 @@ static int tfsWrite(const char *path, const char *buffer, size_t size, off_t off
 static int tfsStatfs(const char *path, struct statvfs *st) {
     enter("statfs", path, NULL);
     (void)path;
-    return result(fstatvfs(fs.base, st));
+    const int done = result(fstatvfs(fs.base, st));
+    if (done == 0 && fs.noSize) {
+        st->f_blocks = 0;
+        st->f_bfree = 0;
+        st->f_bavail = 0;
+    }
+    return done;
 }
 
 static int tfsFlush(const char *path, struct fuse_file_info *fi) {
@@ -455,7 +465,7 @@ int main(int argc, char *argv[]) {
     if (fs.base < 0) {
         fprintf(stderr,
                 "usage: quillora-testfs [--refuse=link,rename-flags,rename-over,rename,lock,busy] "
-                "[--gate=FILE [--gated=CALL,...]] [--log=FILE] BACKING MOUNTPOINT "
+                "[--gate=FILE [--gated=CALL,...]] [--log=FILE] [--no-size] BACKING MOUNTPOINT "
                 "[FUSE options]\n");
         return 2;
     }

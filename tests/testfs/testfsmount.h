@@ -20,7 +20,8 @@
 //
 // Options of testfs.c: "--refuse=link,rename-flags,rename-over,rename,lock,busy",
 // "--gated=rename,..." (only those calls wait at the gate), "--log=FILE"
-// (the calls that change something or sync, in order).
+// (the calls that change something or sync, in order), "--no-size" (statfs
+// tells no blocks).
 
 #include <chrono>
 #include <condition_variable>
