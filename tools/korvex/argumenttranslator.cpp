@@ -95,6 +95,34 @@ void appendSizeFix(QStringList *chain, QSize current, QSize legal) {
     *chain << QStringLiteral("scale=%1:%2").arg(legal.width()).arg(legal.height());
 }
 
+bool isKnown(QSize size) {
+    return size.width() > 0 && size.height() > 0;
+}
+
+// The nearest size the encoder makes of the picture, which the output then
+// has; false when even that is larger than the encoder makes.
+bool appendLegalSize(const QString &encoder, QStringList *chain, QSize size, QSize *outputSize,
+                     QString *error) {
+    if (!isKnown(size))
+        return true;
+    const QSize legal = EncoderCaps::legalFrameSize(encoder, size);
+    appendSizeFix(chain, size, legal);
+    const QSize largest = EncoderCaps::largestPicture(encoder);
+    if (largest.isValid() &&
+        (legal.width() > largest.width() || legal.height() > largest.height())) {
+        *error = QStringLiteral("the picture of %1x%2 is too large for the %3 encoder, "
+                                "which makes pictures of at most %4x%5")
+                     .arg(legal.width())
+                     .arg(legal.height())
+                     .arg(encoder)
+                     .arg(largest.width())
+                     .arg(largest.height());
+        return false;
+    }
+    *outputSize = legal;
+    return true;
+}
+
 // The usual mixing levels of centre and surrounds into the front pair.
 constexpr double kMinus3dB = M_SQRT1_2;
 // Gains this large are never normalised away: one level for every encoder.
@@ -603,116 +631,22 @@ QStringList ArgumentTranslator::soundStartFilters(const AudioPlan &plan, const Q
 // size and what the encoder needs.
 QStringList ArgumentTranslator::videoFilters(const VideoPlan &plan, QStringList *beforeLogo,
                                              QSize *outputSize, QString *error) const {
-    QStringList chain;
-    QSize size(m_source.width, m_source.height);
-    AVRational sar{m_source.sarNum, m_source.sarDen};
-    const bool known = size.width() > 0 && size.height() > 0;
-    // Every output is written progressive.
-    switch (m_source.weave) {
-    case SourceFacts::Weave::None:
-        // Whole frames that say they hold fields would be written so.
-        if (m_source.statedScan == SourceFacts::Scan::Interlaced)
-            chain << QStringLiteral("setfield=prog");
-        break;
-    case SourceFacts::Weave::Flagged:
-        chain << kDeinterlaceFlagged;
-        break;
-    case SourceFacts::Weave::TopFirst:
-        chain << kDeinterlaceAll.arg(QLatin1String("tff"));
-        break;
-    case SourceFacts::Weave::BottomFirst:
-        chain << kDeinterlaceAll.arg(QLatin1String("bff"));
-        break;
-    }
-    // Before any step that works on the picture's levels.
-    chain << toneMapFilters(plan.encoder);
-
+    Frame frame{QSize(m_source.width, m_source.height),
+                AVRational{m_source.sarNum, m_source.sarDen}};
+    // The tone map comes before any step that works on the picture's levels.
+    QStringList chain = fieldSteps() + toneMapFilters(plan.encoder);
     if (m_hasScript) {
-        const WrapperScript &s = m_script;
-        const double origin = scriptOrigin();
-        if (origin > 1e-6)
-            chain << QStringLiteral("setpts=PTS-%1/TB").arg(num(origin));
-        const AVRational rate = scriptRate();
-        chain << (rate.den == 1 ? QStringLiteral("fps=%1").arg(rate.num)
-                                : QStringLiteral("fps=%1/%2").arg(rate.num).arg(rate.den));
-        qint64 first = 0;
-        qint64 last = -1;
-        s.keptFrames(&first, &last);
-        if (first > 0 || last >= 0) {
-            QString trim = QStringLiteral("trim=start_frame=%1").arg(first);
-            if (last >= 0)
-                trim += QStringLiteral(":end_frame=%1").arg(last + 1);
-            chain << trim << QStringLiteral("setpts=PTS-STARTPTS");
-        }
-        if (known) {
-            const int w = size.width();
-            const int h = size.height();
-            const int left = std::clamp(s.cropLeft, 0, w - 2);
-            const int top = std::clamp(s.cropTop, 0, h - 2);
-            int cw = s.cropWidth > 0 ? s.cropWidth : w - left + s.cropWidth;
-            int ch = s.cropHeight > 0 ? s.cropHeight : h - top + s.cropHeight;
-            cw = std::clamp(cw, 2, w - left);
-            ch = std::clamp(ch, 2, h - top);
-            if (cw != w || ch != h)
-                chain << QStringLiteral("crop=%1:%2:%3:%4").arg(cw).arg(ch).arg(left).arg(top);
-
-            const bool neutral = s.saturation == 1 && s.brightness == 0 && s.contrast == 1;
-            if (!neutral)
-                chain << QStringLiteral("eq=contrast=%1:brightness=%2:saturation=%3")
-                             .arg(num(std::clamp(s.contrast, -1000.0, 1000.0)),
-                                  num(std::clamp(s.brightness / 255.0, -1.0, 1.0)),
-                                  num(std::clamp(s.saturation, 0.0, 3.0)));
-            if (s.hue != 0)
-                chain << QStringLiteral("hue=h=%1").arg(num(s.hue));
-
-            // ResizeLetterBox: fit the picture, as it is meant to be seen,
-            // into the output frame and fill the rest with black.
-            const int ow = s.outputWidth > 0 ? s.outputWidth : cw / 2 * 2;
-            const int oh = s.outputHeight > 0 ? s.outputHeight : ch / 2 * 2;
-            double ratio = double(cw) * m_source.sarNum / (double(ch) * m_source.sarDen);
-            if (s.displayRatio > 0)
-                ratio = s.displayRatio * (double(cw) / w) / (double(ch) / h);
-            const QSize fitted = ScriptPicture::letterboxed(QSize(ow, oh), ratio);
-            const int sw = fitted.width();
-            const int sh = fitted.height();
-            if (sw != cw || sh != ch) {
-                chain << QStringLiteral("scale=%1:%2").arg(sw).arg(sh)
-                      << QStringLiteral("setsar=1");
-                sar = AVRational{1, 1};
-            }
-            if (sw != ow || sh != oh)
-                chain << QStringLiteral("pad=%1:%2:%3:%4:black")
-                             .arg(ow)
-                             .arg(oh)
-                             .arg((ow - sw) / 2)
-                             .arg((oh - sh) / 2);
-            size = QSize(ow, oh);
-        }
+        chain << scriptClockSteps();
+        if (isKnown(frame.size))
+            chain << scriptFrameSteps(&frame);
         *beforeLogo = chain;
         chain.clear();
-    } else if (plainPictureStart() >= kShiftSeconds) {
-        // The first picture at 0, the sound laid against it (see the sound's steps).
-        chain << QStringLiteral("setpts=PTS-%1/TB").arg(num(plainPictureStart()));
-    }
-    if (!m_hasScript && known &&
-        (m_request.cropLeft > 0 || m_request.cropTop > 0 || m_request.cropRight > 0 ||
-         m_request.cropBottom > 0)) {
-        const int left = std::max(0, m_request.cropLeft);
-        const int top = std::max(0, m_request.cropTop);
-        const int cw = size.width() - left - std::max(0, m_request.cropRight);
-        const int ch = size.height() - top - std::max(0, m_request.cropBottom);
-        if (cw < 2 || ch < 2) {
-            *error = QStringLiteral("the crop (%1, %2, %3, %4) leaves no picture of %5x%6")
-                         .arg(left)
-                         .arg(top)
-                         .arg(m_request.cropRight)
-                         .arg(m_request.cropBottom)
-                         .arg(size.width())
-                         .arg(size.height());
+    } else {
+        if (plainPictureStart() >= kShiftSeconds)
+            // The first picture at 0, the sound laid against it (see the sound's steps).
+            chain << QStringLiteral("setpts=PTS-%1/TB").arg(num(plainPictureStart()));
+        if (!appendRequestedCrop(&chain, &frame, error))
             return {};
-        }
-        chain << QStringLiteral("crop=%1:%2:%3:%4").arg(cw).arg(ch).arg(left).arg(top);
-        size = QSize(cw, ch);
     }
 
     // Each output frame is the source frame nearest its time. Left to the
@@ -722,53 +656,174 @@ QStringList ArgumentTranslator::videoFilters(const VideoPlan &plan, QStringList 
     if (requestedRate(&rate))
         chain << QStringLiteral("fps=%1/%2").arg(rate.num).arg(rate.den);
 
-    // An asked size is the picture the user is shown: straight to the nearest
-    // size the encoder makes of it (a scale and a crop would leave pixels
-    // that are not square), with square pixels, as the old "-s" made it.
+    appendShownSize(plan, &chain, &frame);
+    if (!appendLegalSize(plan.encoder, &chain, frame.size, outputSize, error))
+        return {};
+    appendColourSteps(plan.encoder, *outputSize, &chain, beforeLogo);
+    return chain;
+}
+
+// Every output is written progressive.
+QStringList ArgumentTranslator::fieldSteps() const {
+    switch (m_source.weave) {
+    case SourceFacts::Weave::None:
+        // Whole frames that say they hold fields would be written so.
+        if (m_source.statedScan == SourceFacts::Scan::Interlaced)
+            return {QStringLiteral("setfield=prog")};
+        return {};
+    case SourceFacts::Weave::Flagged:
+        return {kDeinterlaceFlagged};
+    case SourceFacts::Weave::TopFirst:
+        return {kDeinterlaceAll.arg(QLatin1String("tff"))};
+    case SourceFacts::Weave::BottomFirst:
+        return {kDeinterlaceAll.arg(QLatin1String("bff"))};
+    }
+    return {};
+}
+
+// The script's frames on its own clock: counted from its first picture, at
+// its rate, and only those its trims keep.
+QStringList ArgumentTranslator::scriptClockSteps() const {
+    QStringList chain;
+    const double origin = scriptOrigin();
+    if (origin > 1e-6)
+        chain << QStringLiteral("setpts=PTS-%1/TB").arg(num(origin));
+    const AVRational rate = scriptRate();
+    chain << (rate.den == 1 ? QStringLiteral("fps=%1").arg(rate.num)
+                            : QStringLiteral("fps=%1/%2").arg(rate.num).arg(rate.den));
+    qint64 first = 0;
+    qint64 last = -1;
+    m_script.keptFrames(&first, &last);
+    if (first > 0 || last >= 0) {
+        QString trim = QStringLiteral("trim=start_frame=%1").arg(first);
+        if (last >= 0)
+            trim += QStringLiteral(":end_frame=%1").arg(last + 1);
+        chain << trim << QStringLiteral("setpts=PTS-STARTPTS");
+    }
+    return chain;
+}
+
+// The script's crop, colour and letterbox, on a picture of known size.
+QStringList ArgumentTranslator::scriptFrameSteps(Frame *frame) const {
+    const WrapperScript &s = m_script;
+    const int w = frame->size.width();
+    const int h = frame->size.height();
+    const int left = std::clamp(s.cropLeft, 0, w - 2);
+    const int top = std::clamp(s.cropTop, 0, h - 2);
+    int cw = s.cropWidth > 0 ? s.cropWidth : w - left + s.cropWidth;
+    int ch = s.cropHeight > 0 ? s.cropHeight : h - top + s.cropHeight;
+    cw = std::clamp(cw, 2, w - left);
+    ch = std::clamp(ch, 2, h - top);
+    QStringList chain;
+    if (cw != w || ch != h)
+        chain << QStringLiteral("crop=%1:%2:%3:%4").arg(cw).arg(ch).arg(left).arg(top);
+
+    const bool neutral = s.saturation == 1 && s.brightness == 0 && s.contrast == 1;
+    if (!neutral)
+        chain << QStringLiteral("eq=contrast=%1:brightness=%2:saturation=%3")
+                     .arg(num(std::clamp(s.contrast, -1000.0, 1000.0)),
+                          num(std::clamp(s.brightness / 255.0, -1.0, 1.0)),
+                          num(std::clamp(s.saturation, 0.0, 3.0)));
+    if (s.hue != 0)
+        chain << QStringLiteral("hue=h=%1").arg(num(s.hue));
+    return chain + letterboxSteps(QSize(cw, ch), frame);
+}
+
+// ResizeLetterBox: the cropped picture, as it is meant to be seen, fitted
+// into the output frame, the rest filled with black.
+QStringList ArgumentTranslator::letterboxSteps(QSize cropped, Frame *frame) const {
+    const WrapperScript &s = m_script;
+    const int w = frame->size.width();
+    const int h = frame->size.height();
+    const int cw = cropped.width();
+    const int ch = cropped.height();
+    const int ow = s.outputWidth > 0 ? s.outputWidth : cw / 2 * 2;
+    const int oh = s.outputHeight > 0 ? s.outputHeight : ch / 2 * 2;
+    double ratio = double(cw) * m_source.sarNum / (double(ch) * m_source.sarDen);
+    if (s.displayRatio > 0)
+        ratio = s.displayRatio * (double(cw) / w) / (double(ch) / h);
+    const QSize fitted = ScriptPicture::letterboxed(QSize(ow, oh), ratio);
+    const int sw = fitted.width();
+    const int sh = fitted.height();
+    QStringList chain;
+    if (sw != cw || sh != ch) {
+        chain << QStringLiteral("scale=%1:%2").arg(sw).arg(sh) << QStringLiteral("setsar=1");
+        frame->sar = AVRational{1, 1};
+    }
+    if (sw != ow || sh != oh)
+        chain << QStringLiteral("pad=%1:%2:%3:%4:black")
+                     .arg(ow)
+                     .arg(oh)
+                     .arg((ow - sw) / 2)
+                     .arg((oh - sh) / 2);
+    frame->size = QSize(ow, oh);
+    return chain;
+}
+
+// The crop that a job without a script asks for; false when it leaves no
+// picture.
+bool ArgumentTranslator::appendRequestedCrop(QStringList *chain, Frame *frame,
+                                             QString *error) const {
+    if (!isKnown(frame->size) || (m_request.cropLeft <= 0 && m_request.cropTop <= 0 &&
+                                  m_request.cropRight <= 0 && m_request.cropBottom <= 0))
+        return true;
+    const QSize size = frame->size;
+    const int left = std::max(0, m_request.cropLeft);
+    const int top = std::max(0, m_request.cropTop);
+    const int cw = size.width() - left - std::max(0, m_request.cropRight);
+    const int ch = size.height() - top - std::max(0, m_request.cropBottom);
+    if (cw < 2 || ch < 2) {
+        *error = QStringLiteral("the crop (%1, %2, %3, %4) leaves no picture of %5x%6")
+                     .arg(left)
+                     .arg(top)
+                     .arg(m_request.cropRight)
+                     .arg(m_request.cropBottom)
+                     .arg(size.width())
+                     .arg(size.height());
+        return false;
+    }
+    *chain << QStringLiteral("crop=%1:%2:%3:%4").arg(cw).arg(ch).arg(left).arg(top);
+    frame->size = QSize(cw, ch);
+    return true;
+}
+
+// An asked size is the picture the user is shown: straight to the nearest
+// size the encoder makes of it (a scale and a crop would leave pixels that
+// are not square), with square pixels, as the old "-s" made it. Where the
+// encoder cannot say its pixels' shape, they are made square.
+void ArgumentTranslator::appendShownSize(const VideoPlan &plan, QStringList *chain,
+                                         Frame *frame) const {
     if (plan.requestedSize.isValid()) {
         const QSize made = EncoderCaps::legalFrameSize(plan.encoder, plan.requestedSize);
-        if (made != size) {
-            chain << QStringLiteral("scale=%1:%2").arg(made.width()).arg(made.height())
-                  << QStringLiteral("setsar=1");
-            size = made;
-            sar = AVRational{1, 1};
+        if (made != frame->size) {
+            *chain << QStringLiteral("scale=%1:%2").arg(made.width()).arg(made.height())
+                   << QStringLiteral("setsar=1");
+            frame->size = made;
+            frame->sar = AVRational{1, 1};
         }
     }
-    if (size.width() > 0 && size.height() > 0 && !EncoderCaps::carriesPixelAspect(plan.encoder))
-        appendSquarePixels(&chain, &size, sar);
-    if (size.width() > 0 && size.height() > 0) {
-        const QSize legal = EncoderCaps::legalFrameSize(plan.encoder, size);
-        appendSizeFix(&chain, size, legal);
-        const QSize largest = EncoderCaps::largestPicture(plan.encoder);
-        if (largest.isValid() &&
-            (legal.width() > largest.width() || legal.height() > largest.height())) {
-            *error = QStringLiteral("the picture of %1x%2 is too large for the %3 encoder, "
-                                    "which makes pictures of at most %4x%5")
-                         .arg(legal.width())
-                         .arg(legal.height())
-                         .arg(plan.encoder)
-                         .arg(largest.width())
-                         .arg(largest.height());
-            return {};
-        }
-        *outputSize = legal;
-    }
-    Colours wanted = colours(plan.encoder, *outputSize);
-    if (wanted.applies && writesHdrAsSdr(plan.encoder)) {
+    if (isKnown(frame->size) && !EncoderCaps::carriesPixelAspect(plan.encoder))
+        appendSquarePixels(chain, &frame->size, frame->sar);
+}
+
+// The output's matrix and range made from the source's, with the tone map
+// brought to write them itself.
+void ArgumentTranslator::appendColourSteps(const QString &encoder, QSize outputSize,
+                                           QStringList *chain, QStringList *beforeLogo) const {
+    Colours wanted = colours(encoder, outputSize);
+    if (wanted.applies && writesHdrAsSdr(encoder)) {
         // The tone map writes the output's matrix itself, with no step more.
         const QString made = QStringLiteral("zscale=t=bt709:m=bt709:");
         const QString meant =
             QStringLiteral("zscale=t=bt709:m=%1:")
                 .arg(wanted.outMatrix == QLatin1String("bt709") ? QLatin1String("bt709")
                                                                 : QLatin1String("bt470bg"));
-        chain.replaceInStrings(made, meant);
+        chain->replaceInStrings(made, meant);
         beforeLogo->replaceInStrings(made, meant);
         wanted.inMatrix = wanted.outMatrix;
     }
     const qint64 from = qint64(m_source.width) * m_source.height;
-    appendColourConversion(&chain, wanted,
-                           qint64(outputSize->width()) * outputSize->height() > from);
-    return chain;
+    appendColourConversion(chain, wanted, qint64(outputSize.width()) * outputSize.height() > from);
 }
 
 ArgumentTranslator::Colours ArgumentTranslator::colours(const QString &encoder,

@@ -125,9 +125,23 @@ private:
                    FfmpegCommand *command) const;
     struct Colours;
 
+    // The picture as the steps so far have made it.
+    struct Frame {
+        QSize size;
+        AVRational sar;
+    };
+
     // outputSize: the picture the encoder gets; invalid when it cannot be told.
     QStringList videoFilters(const VideoPlan &plan, QStringList *beforeLogo, QSize *outputSize,
                              QString *error) const;
+    QStringList fieldSteps() const;
+    QStringList scriptClockSteps() const;
+    QStringList scriptFrameSteps(Frame *frame) const;
+    QStringList letterboxSteps(QSize cropped, Frame *frame) const;
+    bool appendRequestedCrop(QStringList *chain, Frame *frame, QString *error) const;
+    void appendShownSize(const VideoPlan &plan, QStringList *chain, Frame *frame) const;
+    void appendColourSteps(const QString &encoder, QSize outputSize, QStringList *chain,
+                           QStringList *beforeLogo) const;
     Colours colours(const QString &encoder, QSize outputSize) const;
     static void appendColourConversion(QStringList *chain, const Colours &colours,
                                        bool beforeScale);
