@@ -17,6 +17,7 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 
+#include "argumenttranslator.h"
 #include "conversion/logokind.h"
 #include "conversion/partfilename.h"
 #include "ffmpegchild.h"

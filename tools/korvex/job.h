@@ -4,7 +4,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "argumenttranslator.h"
+#include "ffmpegcommand.h"
 #include "jobrequest.h"
 #include "platform/heldfile.h"
 #include "transcoderlog.h"
