@@ -5,8 +5,8 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include "conversion/korvexline.h"
 #include "filelist/tooltext.h"
-#include "folders/outputname.h"
 
 namespace {
 
@@ -20,10 +20,6 @@ const QString kOverhead = QStringLiteral("overhead");
 const QStringList kShortageWords = {QStringLiteral("Resource temporarily unavailable"),
                                     QStringLiteral("Cannot allocate memory"),
                                     QStringLiteral("Too many open files")};
-// The transcoder's lines of its own; its notes are not verdicts.
-const QString kVerdictPrefix = QStringLiteral("korvex: ");
-const QString kNotePrefix = QStringLiteral("korvex: note: ");
-const QString kLackPrefix = QStringLiteral("korvex: lacks: ");
 const QStringList kSummaryWords = {QStringLiteral("overhead"), QStringLiteral("audio:"),
                                    QStringLiteral("headers:"), QStringLiteral("video:")};
 
@@ -108,7 +104,7 @@ bool ProgressParser::readTime(const QString &line, double *seconds) {
 ProgressReport ProgressParser::readLine(const QString &line) {
     ProgressReport report;
     // The name is the user's: whatever words it holds, they are no report.
-    report.savedAs = OutputName::savedAsName(line);
+    report.savedAs = KorvexLine::savedAsName(line);
     if (!report.savedAs.isEmpty())
         return report;
     double seconds = 0.0;
@@ -133,10 +129,19 @@ ProgressReport ProgressParser::readLine(const QString &line) {
         if (line.contains(words))
             report.shortage = line.trimmed();
     }
-    if (line.startsWith(kLackPrefix))
-        report.lack = line.mid(kLackPrefix.size()).trimmed();
-    else if (line.startsWith(kVerdictPrefix) && !line.startsWith(kNotePrefix))
-        report.verdict = line.mid(kVerdictPrefix.size()).trimmed();
+    // The transcoder's lines of its own; its notes are not verdicts.
+    switch (KorvexLine::kindOf(line)) {
+    case KorvexLine::Kind::Lack:
+        report.lack = KorvexLine::text(line);
+        break;
+    case KorvexLine::Kind::Verdict:
+        report.verdict = KorvexLine::text(line);
+        break;
+    case KorvexLine::Kind::Note:
+    case KorvexLine::Kind::SavedAs:
+    case KorvexLine::Kind::Other:
+        break;
+    }
     return report;
 }
 

@@ -2,24 +2,11 @@
 
 #include <algorithm>
 
-#include <QList>
-#include <QPair>
 #include <QTextBoundaryFinder>
 
 namespace OutputName {
 
 namespace {
-
-const QString kSavedAs =
-    QStringLiteral("korvex: the name was taken while converting; the output is saved as: ");
-
-// Line breaks would cut the line apart; "%" is coded so that the coding can
-// be undone. Everything else stays readable in the log.
-const QList<QPair<QString, QString>> kCoded = {
-    {QStringLiteral("%"), QStringLiteral("%25")},
-    {QStringLiteral("\r"), QStringLiteral("%0D")},
-    {QStringLiteral("\n"), QStringLiteral("%0A")},
-};
 
 qsizetype extensionDot(const QString &name) {
     return name.lastIndexOf(QLatin1Char('.'));
@@ -116,26 +103,6 @@ QString plainName(const QString &sourcePath, const QString &outputPath) {
     if (dot < 0 || fileName(sourcePath).isEmpty())
         return output;
     return withExtension(fileName(sourcePath), output.mid(dot + 1));
-}
-
-QString savedAsLine(const QString &fileName) {
-    QString coded = fileName;
-    for (const auto &[plain, code] : kCoded)
-        coded.replace(plain, code);
-    return kSavedAs + coded;
-}
-
-QString savedAsName(const QString &line) {
-    if (!line.startsWith(kSavedAs))
-        return QString();
-    QString name = line.mid(kSavedAs.size());
-    // The other way round, "%25" last: "%250A" stands for "%0A".
-    for (auto code = kCoded.crbegin(); code != kCoded.crend(); ++code)
-        name.replace(code->second, code->first);
-    if (name.isEmpty() || name.contains(QLatin1Char('/')) || name == QLatin1String(".") ||
-        name == QLatin1String(".."))
-        return QString();
-    return name;
 }
 
 } // namespace OutputName

@@ -57,11 +57,4 @@ QString firstFree(const QString &wanted, int firstNumber,
 // "/out/clip3.avi" give "clip.avi").
 QString plainName(const QString &sourcePath, const QString &outputPath);
 
-// The transcoder's line (without its line break) that says its output was
-// saved under fileName instead of the name it was given.
-QString savedAsLine(const QString &fileName);
-// The file name such a line tells; empty for any other line, and for a name
-// that is not one file's name.
-QString savedAsName(const QString &line);
-
 } // namespace OutputName

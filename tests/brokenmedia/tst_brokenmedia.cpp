@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "conversion/korvexline.h"
 #include "filelist/probeparser.h"
 #include "player/playerthreads.h"
 #include "player/previewplayer.h"
@@ -184,8 +185,7 @@ void TestBrokenMedia::convert(const QString &file) {
     QStringList verdicts;
     for (const QString &line : run.text.split('\n')) {
         // Notes and what the output lacks are no verdicts.
-        if (line.startsWith("korvex: ") && !line.startsWith("korvex: note: ") &&
-            !line.startsWith("korvex: lacks: "))
+        if (KorvexLine::kindOf(line) == KorvexLine::Kind::Verdict)
             verdicts << line;
     }
     QVERIFY2(verdicts.size() <= 1, qPrintable(verdicts.join('\n')));

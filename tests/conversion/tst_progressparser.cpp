@@ -1,7 +1,7 @@
 #include <QtTest>
 
+#include "conversion/korvexline.h"
 #include "conversion/progressparser.h"
-#include "folders/outputname.h"
 
 class TestProgressParser : public QObject {
     Q_OBJECT
@@ -145,12 +145,12 @@ void TestProgressParser::readsTheNameTheOutputWasSavedAs() {
     ProgressParser parser;
     const QByteArray summary = "video:1kB audio:1kB global headers:0kB muxing overhead 1%\n";
     const ProgressReport report =
-        parser.feed(OutputName::savedAsLine(name).toUtf8() + "\n" + summary);
+        parser.feed(KorvexLine::savedAs(name).toUtf8() + "\n" + summary);
     QCOMPARE(report.savedAs, name);
     QVERIFY(report.fileEnded);
     QVERIFY(!report.writeFailed && !report.diskFull);
     // Never a path elsewhere.
-    QCOMPARE(ProgressParser::readLine(OutputName::savedAsLine("../x.avi")).savedAs, QString());
+    QCOMPARE(ProgressParser::readLine(KorvexLine::savedAs("../x.avi")).savedAs, QString());
 }
 
 QTEST_APPLESS_MAIN(TestProgressParser)

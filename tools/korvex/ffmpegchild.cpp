@@ -11,6 +11,7 @@
 
 #include <QFile>
 
+#include "conversion/korvexline.h"
 #include "platform/writeall.h"
 
 #ifndef KORVEX_FFMPEG
@@ -77,8 +78,10 @@ pid_t FfmpegChild::start(const QStringList &arguments, int errorWrite, int outpu
         // checked against, whatever the caller's PATH holds.
         execv(program(), argv.data());
         const char *why = std::strerror(errno);
-        const char prefix[] = "korvex: cannot start ffmpeg: ";
-        writeAll(STDERR_FILENO, prefix, sizeof prefix - 1);
+        const char words[] = "cannot start ffmpeg: ";
+        writeAll(STDERR_FILENO, KorvexLine::kVerdictOpening,
+                 sizeof KorvexLine::kVerdictOpening - 1);
+        writeAll(STDERR_FILENO, words, sizeof words - 1);
         writeAll(STDERR_FILENO, why, std::strlen(why));
         writeAll(STDERR_FILENO, "\n", 1);
         _exit(127);

@@ -18,6 +18,7 @@
 #include <QStringDecoder>
 
 #include "argumenttranslator.h"
+#include "conversion/korvexline.h"
 #include "conversion/logokind.h"
 #include "conversion/partfilename.h"
 #include "ffmpegchild.h"
@@ -86,7 +87,7 @@ bool statFile(const QString &path, struct stat *info) {
 QByteArray writeFailureText(const QString &output, const QString &reason) {
     // "Operation not permitted" is the words the main program looks for to
     // mark a job whose output could not be written.
-    QString text = QStringLiteral("korvex: cannot write '%1': %2").arg(output, reason);
+    QString text = KorvexLine::verdict(QStringLiteral("cannot write '%1': %2").arg(output, reason));
     if (reason != systemError(EPERM))
         text += QStringLiteral(" (%1)").arg(systemError(EPERM));
     return text.toUtf8();
@@ -144,9 +145,9 @@ bool Job::refuseSameFile(const QStringList &sources) {
         // The same inode catches links, other spellings of the path and
         // names that differ only in case on such file systems.
         if (in.st_dev == out.st_dev && in.st_ino == out.st_ino) {
-            say(QStringLiteral("korvex: the output '%1' is the source '%2' itself; choose another "
-                               "output name\n")
-                    .arg(m_output, source)
+            say(KorvexLine::verdict(QStringLiteral("the output '%1' is the source '%2' itself; "
+                                                   "choose another output name\n")
+                                        .arg(m_output, source))
                     .toUtf8());
             return true;
         }
@@ -194,7 +195,7 @@ bool Job::prepare(int *exitCode) {
 }
 
 bool Job::endEarly(ExitCode code, const QString &reason, int *exitCode) {
-    say(QStringLiteral("korvex: %1\n").arg(reason).toUtf8());
+    say(KorvexLine::verdict(reason + QLatin1Char('\n')).toUtf8());
     *exitCode = code;
     return false;
 }
@@ -286,9 +287,9 @@ bool Job::buildCommand(const Probe::Media &media, const WrapperScript *script,
     if (!translated)
         return endEarly(Refused, error, exitCode);
     for (const QString &note : m_command.notes)
-        say(QStringLiteral("korvex: note: %1\n").arg(note).toUtf8());
+        say(KorvexLine::note(note + QLatin1Char('\n')).toUtf8());
     if (!m_command.lack.isEmpty())
-        say(QStringLiteral("korvex: lacks: %1\n").arg(m_command.lack).toUtf8());
+        say(KorvexLine::lack(m_command.lack + QLatin1Char('\n')).toUtf8());
     return true;
 }
 
@@ -354,7 +355,8 @@ int Job::execute() {
     int errPipe[2];
     if (pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0 || pipe2(errPipe, O_CLOEXEC) != 0) {
         m_part.remove();
-        say(QStringLiteral("korvex: cannot start ffmpeg: %1\n").arg(systemError(errno)).toUtf8());
+        say(KorvexLine::verdict(QStringLiteral("cannot start ffmpeg: %1\n").arg(systemError(errno)))
+                .toUtf8());
         return Failed;
     }
     g_wakeWrite = wake[1];
@@ -364,7 +366,8 @@ int Job::execute() {
     if (child < 0) {
         ::close(errPipe[0]);
         m_part.remove();
-        say(QStringLiteral("korvex: cannot start ffmpeg: %1\n").arg(systemError(errno)).toUtf8());
+        say(KorvexLine::verdict(QStringLiteral("cannot start ffmpeg: %1\n").arg(systemError(errno)))
+                .toUtf8());
         return Failed;
     }
     relayUntilEnd(child, errPipe[0], wake[0]);
@@ -435,9 +438,9 @@ void Job::relayUntilEnd(pid_t child, int errRead, int wakeRead) {
 
 int Job::finishAfterStop() {
     m_part.remove();
-    say(QStringLiteral("korvex: stopped by signal %1; '%2' was not written\n")
-            .arg(int(g_signal))
-            .arg(m_output)
+    say(KorvexLine::verdict(QStringLiteral("stopped by signal %1; '%2' was not written\n")
+                                .arg(int(g_signal))
+                                .arg(m_output))
             .toUtf8());
     return Stopped;
 }
@@ -550,16 +553,16 @@ int Job::verifyAndPublish(int status) {
         return fail(writeFailureText(m_output, systemError(error)), true);
     FilePublish::syncFolder(QFileInfo(published).absolutePath());
     if (published != m_output)
-        say(OutputName::savedAsLine(QFileInfo(published).fileName()).toUtf8() + '\n');
+        say(KorvexLine::savedAs(QFileInfo(published).fileName()).toUtf8() + '\n');
     sayFinished(out, produced);
     return Success;
 }
 
 QByteArray Job::ffmpegFailure(int status, const QString &notWritten) const {
     if (WIFSIGNALED(status))
-        return QStringLiteral("korvex: ffmpeg ended abnormally (signal %1); %2")
-            .arg(WTERMSIG(status))
-            .arg(notWritten)
+        return KorvexLine::verdict(QStringLiteral("ffmpeg ended abnormally (signal %1); %2")
+                                       .arg(WTERMSIG(status))
+                                       .arg(notWritten))
             .toUtf8();
     const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 1;
     if (m_log.writeFailure()) {
@@ -570,9 +573,9 @@ QByteArray Job::ffmpegFailure(int status, const QString &notWritten) const {
         return writeFailureText(m_output, colon < 0 ? line : line.mid(colon + 2));
     }
     if (code != 0)
-        return QStringLiteral("korvex: conversion failed (ffmpeg exit code %1); %2")
-            .arg(code)
-            .arg(notWritten)
+        return KorvexLine::verdict(QStringLiteral("conversion failed (ffmpeg exit code %1); %2")
+                                       .arg(code)
+                                       .arg(notWritten))
             .toUtf8();
     return QByteArray();
 }
@@ -580,12 +583,15 @@ QByteArray Job::ffmpegFailure(int status, const QString &notWritten) const {
 QByteArray Job::outputFailure(const Probe::Media &out, const QString &notWritten,
                               double *produced) const {
     if (!out.opened)
-        return QStringLiteral("korvex: the converted file cannot be read back (%1); %2")
-            .arg(out.error, notWritten)
+        return KorvexLine::verdict(
+                   QStringLiteral("the converted file cannot be read back (%1); %2")
+                       .arg(out.error, notWritten))
             .toUtf8();
     if ((m_command.writesVideo && !out.hasVideo()) || (m_command.writesAudio && !out.hasAudio()))
-        return QStringLiteral("korvex: the converted file lacks its %1; %2")
-            .arg(m_command.writesVideo && !out.hasVideo() ? "picture" : "sound", notWritten)
+        return KorvexLine::verdict(
+                   QStringLiteral("the converted file lacks its %1; %2")
+                       .arg(m_command.writesVideo && !out.hasVideo() ? "picture" : "sound",
+                            notWritten))
             .toUtf8();
 
     if (m_command.writesVideo)
@@ -599,8 +605,8 @@ QByteArray Job::outputFailure(const Probe::Media &out, const QString &notWritten
     if (!m_log.partialFile() && m_log.decodeErrors() == 0 && !shortOutput)
         return QByteArray();
     // The words the main program reads as a failed file.
-    QString text = QStringLiteral("korvex: Error while decoding stream: the source is damaged "
-                                  "or incomplete");
+    QString text = KorvexLine::verdict(
+        QStringLiteral("Error while decoding stream: the source is damaged or incomplete"));
     if (shortOutput)
         text += QStringLiteral(" (%1 s of %2 s converted)")
                     .arg(QString::number(*produced, 'f', 2), QString::number(expected, 'f', 2));

@@ -24,6 +24,7 @@ extern "C" {
 #include <QFile>
 #include <QStringList>
 
+#include "conversion/korvexline.h"
 #include "job.h"
 #include "jobrequest.h"
 #include "platform/writeall.h"
@@ -101,9 +102,9 @@ int main(int argc, char *argv[]) {
     const bool probing = JobRequest::isProbe(arguments);
     int exitCode = 0;
     if (!why.isEmpty()) {
-        const QByteArray text = ((probing ? QString() : QStringLiteral("korvex: ")) + unreachable +
-                                 QStringLiteral(": ") + why + QLatin1Char('\n'))
-                                    .toUtf8();
+        const QString said = unreachable + QStringLiteral(": ") + why;
+        const QByteArray text =
+            ((probing ? said : KorvexLine::verdict(said)) + QLatin1Char('\n')).toUtf8();
         writeAll(STDERR_FILENO, text.constData(), size_t(text.size()));
         exitCode = probing ? 1 : Job::Refused;
     } else {
