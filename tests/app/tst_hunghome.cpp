@@ -1,4 +1,5 @@
 #include <atomic>
+#include <memory>
 #include <thread>
 
 #include <signal.h>
@@ -120,14 +121,18 @@ class tst_HungHome : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void init();
+    void cleanup();
     void windowAndLogoutOutlastAHungHome();
     void qtDialogsLeaveTheWindowAlone();
     void startSaysItWaitsForTheHome();
 
 private:
-    // Starts the installed program with its home on drive; a folder of dir
-    // named "files" is where the open dialog starts.
-    void start(TestFsMount &drive, const QTemporaryDir &dir);
+    // Starts the installed program with its home on the drive; a folder of
+    // dir named "files" is where the open dialog starts.
+    void start();
+    // The main window's id, once it shows; empty if it never does.
+    QString waitForMainWindow();
     // Ends it as a logout does, while the home does not answer.
     void logOut();
     // A second start hands a word over, and the window hears it in time.
@@ -135,6 +140,8 @@ private:
     // For a failure's message: what the program said last.
     QByteArray lastWords() const { return said.right(kShownOutputBytes); }
 
+    std::unique_ptr<QTemporaryDir> dir;
+    std::unique_ptr<TestFsMount> drive;
     QProcess program;
     QProcessEnvironment probeEnvironment;
     QByteArray said;
@@ -160,16 +167,40 @@ bool tst_HungHome::hears(const QString &word) {
     return said.contains(word.toUtf8());
 }
 
-void tst_HungHome::start(TestFsMount &drive, const QTemporaryDir &dir) {
-    const QString home = drive.path();
-    const QString runtime = dir.filePath(QStringLiteral("run"));
-    const QString files = dir.filePath(QStringLiteral("files"));
-    for (const QString &folder : {runtime, files, dir.filePath(QStringLiteral("tmp")),
-                                  dir.filePath(QStringLiteral("probe"))})
+void tst_HungHome::init() {
+    dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir->isValid());
+    drive = std::make_unique<TestFsMount>(dir->path(), QStringList{}, TestFsMount::WithGate);
+    if (!drive->isMounted())
+        QSKIP(qPrintable(drive->whyNot()));
+}
+
+void tst_HungHome::cleanup() {
+    program.kill();
+    program.waitForFinished();
+    drive.reset();
+    dir.reset();
+}
+
+QString tst_HungHome::waitForMainWindow() {
+    QString window;
+    if (!QTest::qWaitFor(
+            [&] { return !(window = mainWindowOf(program.processId())).isEmpty(); },
+            kEventTimeoutMs))
+        return QString();
+    return window;
+}
+
+void tst_HungHome::start() {
+    const QString home = drive->path();
+    const QString runtime = dir->filePath(QStringLiteral("run"));
+    const QString files = dir->filePath(QStringLiteral("files"));
+    for (const QString &folder : {runtime, files, dir->filePath(QStringLiteral("tmp")),
+                                  dir->filePath(QStringLiteral("probe"))})
         QVERIFY(QDir().mkpath(folder));
     QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     // The open dialog starts where files were last added, on this computer.
-    const QString settings = drive.backing() + QStringLiteral("/.config/FennVideo/Quillora");
+    const QString settings = drive->backing() + QStringLiteral("/.config/FennVideo/Quillora");
     QVERIFY(QDir().mkpath(settings));
     QFile ini(settings + QStringLiteral("/nowfolder.ini"));
     QVERIFY(ini.open(QIODevice::WriteOnly));
@@ -184,14 +215,14 @@ void tst_HungHome::start(TestFsMount &drive, const QTemporaryDir &dir) {
     environment.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/.cache"));
     environment.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
-    environment.insert(QStringLiteral("TMPDIR"), dir.filePath(QStringLiteral("tmp")));
+    environment.insert(QStringLiteral("TMPDIR"), dir->filePath(QStringLiteral("tmp")));
     // Qt's own pointer pictures would otherwise be looked for in the home.
     environment.insert(QStringLiteral("XCURSOR_PATH"),
                        QStringLiteral("/usr/share/icons:/usr/share/pixmaps"));
     // The second starts live elsewhere and meet the window in the runtime
     // folder alone.
     probeEnvironment = environment;
-    const QString probeHome = dir.filePath(QStringLiteral("probe"));
+    const QString probeHome = dir->filePath(QStringLiteral("probe"));
     for (const char *name : {"HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"})
         probeEnvironment.insert(QLatin1String(name), probeHome);
     probeEnvironment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -215,37 +246,25 @@ void tst_HungHome::logOut() {
 }
 
 void tst_HungHome::windowAndLogoutOutlastAHungHome() {
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    TestFsMount drive(dir.path(), {}, TestFsMount::WithGate);
-    if (!drive.isMounted())
-        QSKIP(qPrintable(drive.whyNot()));
-    const auto noLeftover = qScopeGuard([this] {
-        program.kill();
-        program.waitForFinished();
-    });
     QElapsedTimer sinceStart;
     sinceStart.start();
-    start(drive, dir);
-    QString window;
-    QVERIFY2(
-        QTest::qWaitFor([&] { return !(window = mainWindowOf(program.processId())).isEmpty(); },
-                        kEventTimeoutMs),
-        "the main window did not appear");
+    start();
+    const QString window = waitForMainWindow();
+    QVERIFY2(!window.isEmpty(), "the main window did not appear");
     QVERIFY2(hears(QStringLiteral("while the home answers")), lastWords().constData());
 
     // A Destination typed while the home still answers, taken once the home
     // has stopped: its setting is written.
-    const QString output = dir.filePath(QStringLiteral("out"));
+    const QString output = dir->filePath(QStringLiteral("out"));
     QVERIFY(QDir().mkpath(output));
     xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), window,
              QString::number(kDestination.x()), QString::number(kDestination.y()),
              QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("3"),
              QStringLiteral("1")});
     xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("5"), output});
-    drive.closeGate();
+    drive->closeGate();
     xdotool({QStringLiteral("key"), QStringLiteral("Return")});
-    QVERIFY2(QTest::qWaitFor([&drive] { return drive.callsHeld(); }, kEventTimeoutMs),
+    QVERIFY2(QTest::qWaitFor([this] { return drive->callsHeld(); }, kEventTimeoutMs),
              "the setting was not written");
     for (int word = 1; word == 1 || sinceStart.elapsed() < kPastTheUpdateCheckMs; ++word) {
         const QString tick = QStringLiteral("tick %1").arg(word);
@@ -262,21 +281,9 @@ void tst_HungHome::windowAndLogoutOutlastAHungHome() {
 // never waits for the drive meanwhile, the first key press of the session
 // included.
 void tst_HungHome::qtDialogsLeaveTheWindowAlone() {
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    TestFsMount drive(dir.path(), {}, TestFsMount::WithGate);
-    if (!drive.isMounted())
-        QSKIP(qPrintable(drive.whyNot()));
-    const auto noLeftover = qScopeGuard([this] {
-        program.kill();
-        program.waitForFinished();
-    });
-    start(drive, dir);
-    QString window;
-    QVERIFY2(
-        QTest::qWaitFor([&] { return !(window = mainWindowOf(program.processId())).isEmpty(); },
-                        kEventTimeoutMs),
-        "the main window did not appear");
+    start();
+    const QString window = waitForMainWindow();
+    QVERIFY2(!window.isEmpty(), "the main window did not appear");
     const auto click = [&window](const QPoint &at) {
         xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), window,
                  QString::number(at.x()), QString::number(at.y()), QStringLiteral("click"),
@@ -288,10 +295,10 @@ void tst_HungHome::qtDialogsLeaveTheWindowAlone() {
                              kEventTimeoutMs),
              "the open dialog did not open");
 
-    drive.closeGate();
+    drive->closeGate();
     // A window held by the drive would hold the test too, until this opens
     // it: time enough for what follows, and for the test to end then.
-    TestFsMount::LateOpener opener(drive, kHeldAtMostMs);
+    TestFsMount::LateOpener opener(*drive, kHeldAtMostMs);
     DriveWaitWatch watch(program.processId());
     xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
     QVERIFY2(QTest::qWaitFor([&] { return windowsOf(program.processId(), dialogName).isEmpty(); },
@@ -316,15 +323,6 @@ void tst_HungHome::qtDialogsLeaveTheWindowAlone() {
 // Started while the home does not answer: the program says that it waits,
 // ends at a logout, and starts once the home answers.
 void tst_HungHome::startSaysItWaitsForTheHome() {
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    TestFsMount drive(dir.path(), {}, TestFsMount::WithGate);
-    if (!drive.isMounted())
-        QSKIP(qPrintable(drive.whyNot()));
-    const auto noLeftover = qScopeGuard([this] {
-        program.kill();
-        program.waitForFinished();
-    });
     const auto waitShown = [this] {
         return QTest::qWaitFor(
             [this] {
@@ -332,16 +330,16 @@ void tst_HungHome::startSaysItWaitsForTheHome() {
             },
             kWaitShownWithinMs);
     };
-    drive.closeGate();
-    TestFsMount::LateOpener opener(drive, kEventTimeoutMs);
-    start(drive, dir);
+    drive->closeGate();
+    TestFsMount::LateOpener opener(*drive, kEventTimeoutMs);
+    start();
     QVERIFY2(waitShown(), "nothing was shown");
     QVERIFY(mainWindowOf(program.processId()).isEmpty());
     logOut();
 
-    start(drive, dir);
+    start();
     QVERIFY2(waitShown(), "nothing was shown");
-    drive.openGate();
+    drive->openGate();
     QVERIFY2(QTest::qWaitFor([this] { return !mainWindowOf(program.processId()).isEmpty(); },
                              kEventTimeoutMs),
              "the main window did not appear once the home answered");
