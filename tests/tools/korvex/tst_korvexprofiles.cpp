@@ -655,7 +655,7 @@ void TestKorvexProfiles::runsEveryProfilesJob() {
     const QVector<ProfileJob> jobs = profileJobs(m_dir.path(), clip, everyCodec, &problems);
     QVERIFY2(problems.isEmpty(), qPrintable(problems.join('\n')));
     if (!everyCodec)
-        QCOMPARE(jobs.size(), ProfileCatalogue::kProfileCount);
+        QCOMPARE(jobs.size(), ProfileCatalogue::entries().size());
     const QStringList failures = runAll(jobs);
     // Each on its own: the test's message would cut a long list short.
     for (const QString &failure : failures)
