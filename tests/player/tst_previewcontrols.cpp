@@ -434,9 +434,9 @@ void tst_PreviewControls::sliderActsOnTheRowOnShow() {
     list()->setCurrentItem(row(1));
     QTRY_VERIFY_WITH_TIMEOUT(isPlayerPaused(), kEventTimeoutMs);
     // Its pictures are not shown under the new name.
-    QVERIFY(previewFrame.isNull());
+    QVERIFY(previewFrame.image().isNull());
     QVERIFY(waitForPolls(2));
-    QVERIFY(previewFrame.isNull());
+    QVERIFY(previewFrame.image().isNull());
 
     QSlider *slider = ui()->horizontalSlider;
     slider->setSliderDown(true);
@@ -462,7 +462,7 @@ void tst_PreviewControls::playAfterRemovalOrCleanPlays() {
     QCOMPARE(list()->selectedItems(), QList<QTreeWidgetItem *>{list()->currentItem()});
     QCOMPARE(ui()->labelFileName->text(), QStringLiteral("av.mp4"));
     QCOMPARE(ui()->labelTime->text(), QStringLiteral("00:00:00 / 00:00:02"));
-    QVERIFY(previewFrame.isNull());
+    QVERIFY(previewFrame.image().isNull());
     window->on_PlayButton_clicked();
     QCOMPARE(currentPlayerState.load()->display_name, mediaPath(QStringLiteral("av.mp4")));
     QVERIFY(showsPlayingLook());
@@ -480,11 +480,11 @@ void tst_PreviewControls::playAfterRemovalOrCleanPlays() {
     // A clean leaves no picture behind: once the player's loop has taken
     // the stop, no refresh of it shows one.
     window->on_CleanFile_clicked();
-    QVERIFY(previewFrame.isNull());
+    QVERIFY(previewFrame.image().isNull());
     QTRY_VERIFY_WITH_TIMEOUT(!PlayerController::instance()->isLoopRunning(), kEventTimeoutMs);
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
-    QVERIFY(previewFrame.isNull());
+    QVERIFY(previewFrame.image().isNull());
 }
 
 void tst_PreviewControls::nextAndPreviousPlayTheNeighbour() {
