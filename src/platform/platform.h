@@ -58,9 +58,6 @@ public:
     // Free bytes on the file system that holds path (or its nearest existing
     // parent); -1 when it cannot be told.
     static qint64 freeBytes(const QString &path);
-    // Tests make a full disk without filling one: a reading that freeBytes
-    // answers for every path until it is cleared with -1.
-    static void setFreeBytesOverride(qint64 bytes);
 
     // Asks the system to switch the computer off (logind over the system
     // bus). False and the reason when it refuses or cannot be asked; on

@@ -281,7 +281,6 @@ void tst_RunConversions::cleanup() {
     delete window;
     window = nullptr;
     leaveInstallation();
-    Platform::setFreeBytesOverride(-1);
     Platform::setPowerOffOverride({});
     delete out;
     out = nullptr;
