@@ -10,7 +10,8 @@ packages="cmake g++ pkg-config
   xvfb xauth imagemagick x11-apps xdotool
   pulseaudio pulseaudio-utils
   pipewire wireplumber pipewire-pulse dbus-daemon dbus-bin at-spi2-core
-  fuse3 libfuse3-dev"
+  fuse3 libfuse3-dev
+  universal-ctags"
 
 as_root() {
     if [ "$(id -u)" = 0 ]; then "$@"; else sudo "$@"; fi

@@ -263,6 +263,11 @@ MainWindow::~MainWindow()
     delete jobs;
     jobs = nullptr;
     SettingsFile::setWriteFailureHandler({});
+    // The children go after this body, and as they go they still signal:
+    // the path field, losing the focus, reports its editing as finished.
+    // Nothing of that may reach the half-gone window.
+    for (QObject *child : findChildren<QObject *>())
+        QObject::disconnect(child, nullptr, this, nullptr);
     ui->PathLine->removeEventFilter(this);
     ui->treeWidget->removeEventFilter(this);
     delete ui;

@@ -7,7 +7,7 @@
 #include "mainwindow/maxdriverdialog.h"
 
 // The two small skinned questions: leaving with files in the list, and the
-// full output drive. How the window answers the first is in tst_windowchrome.
+// full output drive. How the window answers the first is in tst_windowstate.
 class tst_ExitDialog : public QObject
 {
     Q_OBJECT

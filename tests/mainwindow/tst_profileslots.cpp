@@ -1,85 +1,34 @@
-#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
+#include <QImage>
 #include <QLabel>
-#include <QLineEdit>
-#include <QMessageBox>
-#include <QProcess>
-#include <QPushButton>
-#include <QTemporaryDir>
-#include <QTimer>
 #include <QTreeWidget>
 #include <QtTest>
 
-#include "mainwindow/version.h"
 #include "filelist/filerow.h"
-#include "filelist/optionrules.h"
-#include "filelist/outputnaming.h"
-#include "filelist/probeparser.h"
-#include "folders/outputpaths.h"
-#include "mainwindow/videoinfo.h"
 #include "mainwindow/mainwindow.h"
-#include "mainwindow/settingsfile.h"
 #include "platform/platform.h"
 #include "profiles/argumentlist.h"
 #include "profiles/codectables.h"
 #include "profiles/profilecatalogue.h"
 #include "profiles/profileloader.h"
+#include "profileslotsfixture.h"
 #include "ui_mainwindow.h"
 #include "windowtestsupport.h"
 
+using namespace ProfileSlotsTest;
 using namespace WindowTestSupport;
 
-// The main window's profile, option and output-folder slots, driven on rows
-// made the way the add flow makes them, and the jobs they leave behind run
-// through the staged transcoder.
+// The main window's profile and option slots, driven on rows made the way the
+// add flow makes them: the profile on show, each option box's edit of the
+// current row, and what a profile or category choice does to it. The output
+// folder, the media information and the jobs run are tst_outputslots'.
 namespace {
-
-constexpr int kJobTimeoutMs = 120000;
-constexpr int kProbeTimeoutMs = 30000;
-
-// What a probe tells the add flow about a file.
-struct Facts {
-    QString duration = QStringLiteral("00:00:02");
-    QString seconds = QStringLiteral("2");
-    QString exact = QStringLiteral("2.0");
-    QString bitrate = QStringLiteral("283");
-    QString size = QStringLiteral("320x240");
-    QString videoCodec = QStringLiteral("h264");
-    QString frameRate = QStringLiteral("25");
-    QString ratio = QStringLiteral("1.333");
-    QString audioCodec = QStringLiteral("aac");
-    QString audioBitrate = QStringLiteral("96");
-};
-
-Facts factsFrom(const ProbeResult &probe)
-{
-    Facts facts;
-    facts.duration = probe.probedDuration;
-    facts.seconds = probe.probedSeconds;
-    facts.exact = probe.probedSecondsExact;
-    facts.bitrate = probe.probedBitrate;
-    facts.size = probe.probedFrameSize;
-    facts.videoCodec = probe.probedVideoCodec;
-    facts.frameRate = probe.probedFrameRate;
-    facts.ratio = probe.probedDisplayRatio;
-    facts.audioCodec = probe.probedAudioCodec;
-    facts.audioBitrate = probe.probedAudioBitrate;
-    return facts;
-}
 
 bool showsFill(const QComboBox *box, const ComboFill &fill)
 {
     return comboItems(box) == fill.items && box->currentIndex() == fill.current;
-}
-
-void choose(QComboBox *box, const QString &text)
-{
-    const int index = box->findText(text);
-    QVERIFY2(index >= 0, qPrintable(text));
-    box->setCurrentIndex(index);
 }
 
 QString readText(const QString &path)
@@ -90,21 +39,9 @@ QString readText(const QString &path)
     return QString::fromUtf8(file.readAll());
 }
 
-// The window keeps its media-information dialog as a window of its own; null
-// unless there is exactly one.
-videoInfo *mediaInfoDialog()
-{
-    QList<videoInfo *> found;
-    for (QWidget *widget : QApplication::topLevelWidgets()) {
-        if (auto *dialog = qobject_cast<videoInfo *>(widget))
-            found << dialog;
-    }
-    return found.size() == 1 ? found.first() : nullptr;
-}
-
 } // namespace
 
-class tst_ProfileSlots : public QObject
+class tst_ProfileSlots : public QObject, protected ProfileSlotsFixture
 {
     Q_OBJECT
 
@@ -130,122 +67,24 @@ private Q_SLOTS:
     void categoryWithoutRowsProfileShowsItsFirst();
     void categoryWithoutRowSetsProfileOnShow();
     void xvidAspectTouchesOnlyBuiltRow();
-    void chosenOutputFolderMovesEveryRow();
-    void typedOutputFolderMovesEveryRow();
-    void unsafeScriptNameIsReported();
-    void mediaInfoDialogShowsRow();
-    void mediaInfoSizeText_data();
-    void mediaInfoSizeText();
-    void builtJobsRunThroughTranscoder_data();
-    void builtJobsRunThroughTranscoder();
 
 private:
-    Ui::MainWindow *ui() { return window->form(); }
-    QTreeWidgetItem *row(int index) { return ui()->treeWidget->topLevelItem(index); }
-    int addRow(const QString &sourcePath, const Facts &facts = Facts());
-    void makeCurrent(int index) { ui()->treeWidget->setCurrentItem(row(index)); }
-    // Folders and names are looked at away from the window: true once
-    // every answer has come.
-    bool namesAnswered();
-    void chooseProfile(int category, int detail);
     void trimAndCrop(int index);
-
-    QString stage;
-    QTemporaryDir *work = nullptr;
-    MainWindow *window = nullptr;
 };
 
 void tst_ProfileSlots::initTestCase()
 {
-    actAsTheProgram();
-    stage = stageDir();
-    QVERIFY2(QFileInfo::exists(stage + QStringLiteral("/profile/avi.format.xml")),
-             "the staged installation is missing");
+    findInstallation();
 }
 
 void tst_ProfileSlots::init()
 {
-    work = new QTemporaryDir;
-    QVERIFY(work->isValid());
-    QDir(work->path()).mkpath(QStringLiteral("out"));
-    QDir(work->path()).mkpath(QStringLiteral("src"));
-    useInstallation(stage);
-    QDir(Platform::tempDir()).removeRecursively();
-    window = new MainWindow;
+    openWindow();
 }
 
 void tst_ProfileSlots::cleanup()
 {
-    delete window;
-    window = nullptr;
-    leaveInstallation();
-    delete work;
-    work = nullptr;
-}
-
-// A row as the add flow leaves it: the columns and media information of a new
-// row from the probe facts and the option boxes, then the row's job.
-bool tst_ProfileSlots::namesAnswered()
-{
-    return QTest::qWaitFor([this] { return window->outputNaming().isSettled(); }, 30000);
-}
-
-int tst_ProfileSlots::addRow(const QString &sourcePath, const Facts &facts)
-{
-    const QFileInfo source(sourcePath);
-    OptionState &options = window->options();
-    options.inputFolder = source.absolutePath() + QLatin1Char('/');
-    options.inputName = source.fileName();
-    options.inputExtension = source.suffix();
-    options.outputFolder = work->path() + QStringLiteral("/out/");
-    options.outputName = OutputPaths::fileNameFor(source.fileName(), options.formatLabel);
-    options.outputAudioBitrate = OptionRules::kilobits(ui()->ABitrate->currentText());
-
-    auto *item = new QTreeWidgetItem(QStringList{QString(), options.inputName,
-                                                 FileRow::kStatusReady, facts.duration,
-                                                 facts.duration, QString(), options.outputName});
-    item->setCheckState(FileRow::CheckColumn, Qt::Checked);
-    MediaInfo info = FileRow::emptyMediaInfo();
-    info[FileRow::InputFormat] = options.inputExtension;
-    info[FileRow::InputSize] = facts.size;
-    info[FileRow::InputVideoCodec] = facts.videoCodec;
-    info[FileRow::InputAudioCodec] = facts.audioCodec;
-    info[FileRow::InputFrameRate] = facts.frameRate;
-    info[FileRow::InputBitrate] = facts.bitrate;
-    info[FileRow::InputFileMB] = QStringLiteral("0.125");
-    info[FileRow::DurationSeconds] = facts.seconds;
-    info[FileRow::InputAudioBitrate] = facts.audioBitrate;
-    info[FileRow::OutputAudioBitrate] = options.outputAudioBitrate;
-    info[FileRow::DisplayRatio] = facts.ratio;
-    info[FileRow::ExactDuration] = facts.exact;
-    OptionRules::OutputTexts texts;
-    texts.formatLabel = options.formatLabel;
-    texts.vcodec = ui()->Vcodec->currentText();
-    texts.acodec = ui()->Acodec->currentText();
-    texts.vframeRate = ui()->VframeRate->currentText();
-    texts.vsize = ui()->VSize->currentText();
-    texts.vbitrate = ui()->VBitrate->currentText();
-    item->setText(FileRow::SizeColumn, OptionRules::recordOutput(info, texts));
-    FileRow::setMediaInfo(item, info);
-
-    QTreeWidget *list = ui()->treeWidget;
-    list->addTopLevelItem(item);
-    const int index = list->indexOfTopLevelItem(item);
-    window->buildItemArguments(index);
-    // The end of an add operation.
-    options.finishAdd();
-    // The script goes to disk away from the window; the checks read it.
-    if (!QTest::qWaitFor([this] { return window->conversion().scripts().isSettled(); }, 30000))
-        return -1;
-    return index;
-}
-
-void tst_ProfileSlots::chooseProfile(int category, int detail)
-{
-    ui()->ProfileDevice->setCurrentIndex(category);
-    window->on_ProfileDevice_activated(ui()->ProfileDevice->currentText());
-    ui()->ProfileDetails->setCurrentIndex(detail);
-    window->on_ProfileDetails_activated(detail);
+    closeWindow();
 }
 
 // What the editor answer leaves in a row: the trim pairs in front of "-i" and
@@ -850,253 +689,6 @@ void tst_ProfileSlots::xvidAspectTouchesOnlyBuiltRow()
              QString::number(CodecTables::kForcedAspectIndex));
     QCOMPARE(ui()->Vaspect->currentIndex(), CodecTables::kForcedAspectIndex);
     QCOMPARE(FileRow::arguments(row(added)), addedList);
-}
-
-// Browse chooses the folder the way typing does: every row goes where the
-// field says, and a folder that cannot be used is refused.
-void tst_ProfileSlots::chosenOutputFolderMovesEveryRow()
-{
-    const int first = addRow(work->path() + QStringLiteral("/src/one.mp4"));
-    const int second = addRow(work->path() + QStringLiteral("/src/two.mp4"));
-    makeCurrent(first);
-    const QString chosen = work->path() + QStringLiteral("/chosen");
-    QDir().mkpath(chosen);
-
-    window->applyOutputFolder(chosen);
-    QVERIFY(namesAnswered());
-    QCOMPARE(ui()->PathLine->text(), chosen);
-    QCOMPARE(SettingsFile::value(SettingsFile::kOutput).toString(), chosen);
-    QCOMPARE(FileRow::arguments(row(first)).last(), chosen + QStringLiteral("/one.avi"));
-    QCOMPARE(row(first)->text(FileRow::OutputFileColumn), QStringLiteral("one.avi"));
-    QCOMPARE(FileRow::arguments(row(second)).last(), chosen + QStringLiteral("/two.avi"));
-
-    QFile blocker(work->path() + QStringLiteral("/blocker"));
-    QVERIFY(blocker.open(QIODevice::WriteOnly));
-    blocker.close();
-    window->applyOutputFolder(blocker.fileName() + QStringLiteral("/sub"));
-    QVERIFY(namesAnswered());
-    QCOMPARE(ui()->PathLine->text(), chosen);
-    QCOMPARE(FileRow::arguments(row(second)).last(), chosen + QStringLiteral("/two.avi"));
-    QCOMPARE(SettingsFile::value(SettingsFile::kOutput).toString(), chosen);
-    QMessageBox *told = window->findChild<QMessageBox *>();
-    QVERIFY(told);
-    QVERIFY2(told->text().contains(blocker.fileName()), qPrintable(told->text()));
-    told->close();
-
-    // The file system's root keeps a single separator.
-    if (QFileInfo(QStringLiteral("/")).isWritable()) {
-        window->applyOutputFolder(QStringLiteral("/"));
-        QVERIFY(namesAnswered());
-        QCOMPARE(FileRow::arguments(row(first)).last(), QStringLiteral("/one.avi"));
-    }
-}
-
-void tst_ProfileSlots::typedOutputFolderMovesEveryRow()
-{
-    const int first = addRow(work->path() + QStringLiteral("/src/one.mp4"));
-    const int second = addRow(work->path() + QStringLiteral("/src/two.mp4"));
-    makeCurrent(first);
-    window->checkTimer(); // checked rows: the field takes typing
-    QLineEdit *field = ui()->PathLine;
-    const auto type = [this, field](const QString &text) {
-        field->selectAll();
-        QTest::keyClicks(field, text);
-        QTest::keyClick(field, Qt::Key_Return);
-        return namesAnswered();
-    };
-
-    // A folder that is not there yet is made.
-    const QString typed = work->path() + QStringLiteral("/typed/deeper");
-    QVERIFY(type(typed));
-    QVERIFY(QFileInfo(typed).isDir());
-    QCOMPARE(field->text(), typed);
-    QCOMPARE(SettingsFile::value(SettingsFile::kOutput).toString(), typed);
-    QCOMPARE(FileRow::arguments(row(first)).last(), typed + QStringLiteral("/one.avi"));
-    QCOMPARE(FileRow::arguments(row(second)).last(), typed + QStringLiteral("/two.avi"));
-
-    // One that cannot be made is refused, and the field shows the folder in use.
-    QFile blocker(work->path() + QStringLiteral("/blocker"));
-    QVERIFY(blocker.open(QIODevice::WriteOnly));
-    blocker.close();
-    QVERIFY(type(blocker.fileName() + QStringLiteral("/sub")));
-    QCOMPARE(field->text(), typed);
-    QCOMPARE(FileRow::arguments(row(second)).last(), typed + QStringLiteral("/two.avi"));
-    QCOMPARE(SettingsFile::value(SettingsFile::kOutput).toString(), typed);
-    QMessageBox *told = window->findChild<QMessageBox *>();
-    QVERIFY(told);
-    QVERIFY2(told->text().contains(blocker.fileName()), qPrintable(told->text()));
-    told->close();
-}
-
-// A source name that no script can quote safely: the user is told, and the
-// row still gets its job (it converts from the source).
-void tst_ProfileSlots::unsafeScriptNameIsReported()
-{
-    const QString source = work->path() + QStringLiteral("/src/bad\"\"\"name.mp4");
-    const int index = addRow(source);
-    QCOMPARE(Arguments::inputPath(FileRow::arguments(row(index))), source);
-    QCOMPARE(FileRow::effects(row(index)).size(), 6);
-    QVERIFY(!QFile::exists(FileRow::effects(row(index)).at(FileRow::ScriptPathEntry)));
-
-    QMessageBox *box = nullptr;
-    for (QWidget *widget : QApplication::topLevelWidgets()) {
-        if (auto *candidate = qobject_cast<QMessageBox *>(widget); candidate && candidate->isVisible())
-            box = candidate;
-    }
-    QVERIFY(box);
-    QVERIFY2(box->text().contains(QStringLiteral("bad\"\"\"name.mp4")), qPrintable(box->text()));
-    box->close();
-
-    // A single quote character is fine. The unwritten script's number stays
-    // the first row's: no two rows share a script or a logo picture.
-    const int quoted = addRow(work->path() + QStringLiteral("/src/say \"hi\".mp4"));
-    QVERIFY(QFile::exists(FileRow::effects(row(quoted)).at(FileRow::ScriptPathEntry)));
-    QVERIFY(FileRow::effects(row(quoted)).at(FileRow::ScriptPathEntry)
-            != FileRow::effects(row(index)).at(FileRow::ScriptPathEntry));
-    QVERIFY(FileRow::effects(row(quoted)).at(FileRow::LogoPathEntry)
-            != FileRow::effects(row(index)).at(FileRow::LogoPathEntry));
-}
-
-void tst_ProfileSlots::mediaInfoDialogShowsRow()
-{
-    const int index = addRow(work->path() + QStringLiteral("/src/clip.mp4"));
-    makeCurrent(index);
-    choose(ui()->Acodec, QStringLiteral("MP3"));
-    window->on_Acodec_activated(ui()->Acodec->currentIndex());
-
-    const QStringList info = window->currentMediaInfo();
-    QCOMPARE(info.size(), 17);
-    QCOMPARE(info, FileRow::mediaInfo(row(index)).mid(0, 17));
-
-    videoInfo *dialog = mediaInfoDialog();
-    QVERIFY(dialog);
-    const auto label = [dialog](const char *name) {
-        const auto *shownLabel = dialog->findChild<QLabel *>(QLatin1String(name));
-        return shownLabel ? shownLabel->text() : QStringLiteral("(no label %1)").arg(name);
-    };
-    bool shown = false;
-    QTimer::singleShot(0, this, [&] {
-        shown = dialog->isVisible();
-        dialog->findChild<QPushButton *>(QStringLiteral("closePushButton"))->click();
-    });
-    window->fileInfo();
-    QVERIFY(shown);
-    QVERIFY(!dialog->isVisible());
-    QCOMPARE(label("labelInputFileFormat"), QStringLiteral("mp4"));
-    QCOMPARE(label("labelInputFileResolution"), QStringLiteral("320x240"));
-    QCOMPARE(label("labelInputVideoCodec"), QStringLiteral("h264"));
-    QCOMPARE(label("labelInputAudioCodec"), QStringLiteral("aac"));
-    QCOMPARE(label("labelInputVideoFrame"), QStringLiteral("25fps"));
-    QCOMPARE(label("labelInputFileSize"), QStringLiteral("0.12MB"));
-    QCOMPARE(label("labelOutputFileFormat"), QStringLiteral("AVI"));
-    QCOMPARE(label("labelOutputFileResolution"), QStringLiteral("320x240"));
-    QCOMPARE(label("labelOutputVideoCodec"), ui()->Vcodec->currentText());
-    QCOMPARE(label("labelOutputAudioCodec"), QStringLiteral("mp3"));
-    QCOMPARE(label("labelOutputVideoFrame"), QStringLiteral("25fps"));
-    QCOMPARE(label("labelOutputFileSize"), videoInfo::sizeText(info.at(FileRow::EstimatedMB)));
-    // Closing the dialog changes nothing in the row.
-    QCOMPARE(window->currentMediaInfo(), info);
-
-    // A value the file does not have shows empty, not the last file's.
-    QStringList audioOnly = info;
-    audioOnly[FileRow::InputFrameRate] = QString();
-    audioOnly[FileRow::OutputFrameRate] = QString();
-    dialog->setInfo(audioOnly);
-    QCOMPARE(label("labelInputVideoFrame"), QString());
-    QCOMPARE(label("labelOutputVideoFrame"), QString());
-
-    // Without a row there is nothing to show: no dialog.
-    ui()->treeWidget->setCurrentItem(nullptr);
-    // Goes with the test: a timer left queued would fire in the next one.
-    QTimer closer;
-    closer.setSingleShot(true);
-    connect(&closer, &QTimer::timeout, this, [&] {
-        if (dialog->isVisible()) {
-            shown = true;
-            dialog->close();
-        }
-    });
-    closer.start(0);
-    shown = false;
-    window->fileInfo();
-    QVERIFY(!shown);
-}
-
-void tst_ProfileSlots::mediaInfoSizeText_data()
-{
-    QTest::addColumn<QString>("megabytes");
-    QTest::addColumn<QString>("text");
-    QTest::newRow("cut to hundredths") << "12.3456" << "12.34MB";
-    QTest::newRow("just below 1000") << "999.999" << "999.99MB";
-    QTest::newRow("1000") << "1000" << "0.97GB";
-    QTest::newRow("1536") << "1536" << "1.5GB";
-    QTest::newRow("empty: unknown") << "" << "";
-    QTest::newRow("not a number") << "abc" << "0MB";
-    QTest::newRow("binary rounding") << "8.2" << "8.2MB";
-    QTest::newRow("huge") << "30000000" << "29296.9GB";
-}
-
-void tst_ProfileSlots::mediaInfoSizeText()
-{
-    QFETCH(QString, megabytes);
-    QFETCH(QString, text);
-    QCOMPARE(videoInfo::sizeText(megabytes), text);
-}
-
-void tst_ProfileSlots::builtJobsRunThroughTranscoder_data()
-{
-    QTest::addColumn<int>("category");
-    QTest::addColumn<int>("detail");
-    QTest::addColumn<QString>("clip");
-    QTest::newRow("AVI") << 0 << 0 << "av.mp4";
-    QTest::newRow("Xvid") << 0 << 5 << "with space.mp4";
-    QTest::newRow("MP4 H.264") << 2 << 0 << "quote\"double.mp4";
-    QTest::newRow("MP3 from video") << 1 << 8 << "av.mkv";
-    QTest::newRow("WMA from audio") << 1 << 10 << "audio.wav";
-}
-
-// The window's jobs, not just the engine's: probe a real clip, add its row,
-// choose the profile for it, change an option, and let the transcoder run
-// the row's list.
-void tst_ProfileSlots::builtJobsRunThroughTranscoder()
-{
-    QFETCH(int, category);
-    QFETCH(int, detail);
-    QFETCH(QString, clip);
-    const QString source = WindowTestSupport::clip(clip);
-    QVERIFY2(QFile::exists(source), qPrintable(source));
-    const QString transcoder = stage + QStringLiteral("/korvex");
-
-    QProcess probe;
-    probe.start(transcoder, {QStringLiteral("-i"), source});
-    QVERIFY(probe.waitForFinished(kProbeTimeoutMs));
-    const ProbeResult facts = ProbeParser::parse(QString::fromUtf8(probe.readAllStandardError()));
-    QVERIFY(facts.isMedia());
-
-    const int index = addRow(source, factsFrom(facts));
-    makeCurrent(index);
-    chooseProfile(category, detail);
-    if (ui()->ABitrate->count() > 1) {
-        ui()->ABitrate->setCurrentIndex(0);
-        window->on_ABitrate_activated(0);
-    }
-    const ArgumentList list = FileRow::arguments(row(index));
-    const QString output = list.last();
-    QVERIFY(output.startsWith(work->path() + QStringLiteral("/out/")));
-    QVERIFY(output.endsWith(QLatin1Char('.')
-                            + ProfileCatalogue::extension(ProfileCatalogue::entry(category, detail)
-                                                              ->formatLabel)));
-
-    QProcess job;
-    job.setProcessChannelMode(QProcess::MergedChannels);
-    job.start(transcoder, list);
-    job.closeWriteChannel();
-    QVERIFY(job.waitForFinished(kJobTimeoutMs));
-    const QString text = QString::fromUtf8(job.readAll());
-    QVERIFY2(job.exitStatus() == QProcess::NormalExit && job.exitCode() == 0,
-             qPrintable(list.join(QLatin1Char(' ')) + QLatin1Char('\n') + text.right(2000)));
-    QVERIFY2(QFileInfo(output).size() > 0, qPrintable(output));
-    QVERIFY(QFileInfo(source).size() > 0);
 }
 
 QTEST_MAIN(tst_ProfileSlots)

@@ -2,7 +2,8 @@
 
 #include <QString>
 
-#include "argumenttranslator.h"
+#include "ffmpegcommand.h"
+#include "sourcefacts.h"
 
 // Whether a picture's frames are really woven from two fields, found by
 // looking at them: many streams do not say (DV never does, nor most AVI and

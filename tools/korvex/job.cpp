@@ -17,6 +17,7 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 
+#include "argumenttranslator.h"
 #include "conversion/logokind.h"
 #include "conversion/partfilename.h"
 #include "ffmpegchild.h"
@@ -155,22 +156,17 @@ bool Job::refuseSameFile(const QStringList &sources) {
 
 bool Job::prepare(int *exitCode) {
     QString error;
-    if (!JobRequest::parse(m_arguments, &m_request, &error)) {
-        say(QStringLiteral("korvex: %1\n").arg(error).toUtf8());
-        *exitCode = Refused;
-        return false;
-    }
+    if (!JobRequest::parse(m_arguments, &m_request, &error))
+        return endEarly(Refused, error, exitCode);
     // Told now, before the field check and the part file: no other ffmpeg
     // stands in for the one korvex is built for.
-    if (::access(FfmpegChild::program(), X_OK) != 0) {
-        say(QStringLiteral("korvex: the ffmpeg program %1 is missing or cannot be run (%2); '%3' "
-                           "was not written\n")
-                .arg(QFile::decodeName(FfmpegChild::program()), systemError(errno),
-                     m_request.output)
-                .toUtf8());
-        *exitCode = Failed;
-        return false;
-    }
+    if (::access(FfmpegChild::program(), X_OK) != 0)
+        return endEarly(Failed,
+                        QStringLiteral("the ffmpeg program %1 is missing or cannot be run (%2); "
+                                       "'%3' was not written")
+                            .arg(QFile::decodeName(FfmpegChild::program()), systemError(errno),
+                                 m_request.output),
+                        exitCode);
     m_input = QFileInfo(m_request.input).absoluteFilePath();
     m_source = m_input;
 
@@ -178,104 +174,107 @@ bool Job::prepare(int *exitCode) {
     QStringList logoInputOptions;
     const bool usesScript =
         QFileInfo(m_input).suffix().compare(QLatin1String("avs"), Qt::CaseInsensitive) == 0;
-    if (usesScript) {
-        QFile file(m_input);
-        const QFileInfo info(m_input);
-        if (!info.isFile() || info.size() > kMaxScriptBytes || !file.open(QIODevice::ReadOnly)) {
-            say(QStringLiteral("korvex: %1: %2\n")
-                    .arg(m_request.input, info.exists()
-                                              ? QStringLiteral("not a script that korvex can read")
-                                              : systemError(ENOENT))
-                    .toUtf8());
-            *exitCode = info.exists() ? Refused : Failed;
-            return false;
-        }
-        QStringDecoder decoder(QStringDecoder::Utf8);
-        const QString text = decoder.decode(file.readAll());
-        if (decoder.hasError()) {
-            say(QStringLiteral("korvex: %1: the script is not UTF-8 text\n")
-                    .arg(m_request.input)
-                    .toUtf8());
-            *exitCode = Refused;
-            return false;
-        }
-        if (!WrapperScript::parse(text, info.absolutePath(), &script, &error)) {
-            say(QStringLiteral("korvex: %1: %2; the script is refused\n")
-                    .arg(m_request.input, error)
-                    .toUtf8());
-            *exitCode = Refused;
-            return false;
-        }
-        m_source = script.sourcePath;
-        if (!script.logoPath.isEmpty() && !QFileInfo(script.logoPath).isReadable()) {
-            say(QStringLiteral("korvex: the logo picture '%1' cannot be read\n")
-                    .arg(script.logoPath)
-                    .toUtf8());
-            *exitCode = Failed;
-            return false;
-        }
-        if (!script.logoPath.isEmpty()) {
-            const Probe::Media logo = Probe::read(script.logoPath);
-            if (!logo.opened) {
-                say(QStringLiteral("korvex: the logo picture '%1' cannot be read: %2\n")
-                        .arg(script.logoPath, logo.error)
-                        .toUtf8());
-                *exitCode = Failed;
-                return false;
-            }
-            // Read only as a picture of the kinds the editor offers, by what
-            // it holds: a drawing would draw the files it names into it.
-            QFile head(script.logoPath);
-            const QString refused = LogoKind::refusal(
-                head.open(QIODevice::ReadOnly) ? head.read(LogoKind::kHeadBytes) : QByteArray());
-            if (!refused.isEmpty()) {
-                say(QStringLiteral("korvex: the logo picture '%1' cannot be read: %2\n")
-                        .arg(script.logoPath, refused)
-                        .toUtf8());
-                *exitCode = Failed;
-                return false;
-            }
-            logoInputOptions = logo.inputOptions;
-        }
-    }
+    if (usesScript &&
+        !(readScript(&script, exitCode) && readLogo(script, &logoInputOptions, exitCode)))
+        return false;
 
     const Probe::Media media = Probe::read(m_source);
-    if (!media.opened) {
-        say(QStringLiteral("korvex: %1: %2\n")
-                .arg(usesScript ? m_source : m_request.input, media.error)
-                .toUtf8());
-        *exitCode = Failed;
+    if (!media.opened)
+        return endEarly(
+            Failed,
+            QStringLiteral("%1: %2").arg(usesScript ? m_source : m_request.input, media.error),
+            exitCode);
+    if (!media.hasVideo() && !media.hasAudio())
+        return endEarly(Failed, QStringLiteral("%1: no audio or video stream found").arg(m_source),
+                        exitCode);
+    if (!checkOutput(script.logoPath, exitCode))
         return false;
-    }
-    if (!media.hasVideo() && !media.hasAudio()) {
-        say(QStringLiteral("korvex: %1: no audio or video stream found\n").arg(m_source).toUtf8());
-        *exitCode = Failed;
-        return false;
-    }
-
-    m_output = QFileInfo(m_request.output).absoluteFilePath();
-    if (QFileInfo(m_output).isDir()) {
-        say(QStringLiteral("korvex: the output '%1' is a folder\n").arg(m_output).toUtf8());
-        *exitCode = Refused;
-        return false;
-    }
-    if (refuseSameFile({m_input, m_source, script.logoPath})) {
-        *exitCode = Refused;
-        return false;
-    }
-    if (!m_request.overwrite && QFileInfo::exists(m_output)) {
-        say(QStringLiteral("korvex: File '%1' already exists. Exiting.\n").arg(m_output).toUtf8());
-        *exitCode = Failed;
-        return false;
-    }
-
     m_temporary = temporaryPath(m_output, getpid());
+    return buildCommand(media, usesScript ? &script : nullptr, logoInputOptions, exitCode);
+}
+
+bool Job::endEarly(ExitCode code, const QString &reason, int *exitCode) {
+    say(QStringLiteral("korvex: %1\n").arg(reason).toUtf8());
+    *exitCode = code;
+    return false;
+}
+
+bool Job::readScript(WrapperScript *script, int *exitCode) {
+    QFile file(m_input);
+    const QFileInfo info(m_input);
+    if (!info.isFile() || info.size() > kMaxScriptBytes || !file.open(QIODevice::ReadOnly))
+        return endEarly(
+            info.exists() ? Refused : Failed,
+            QStringLiteral("%1: %2").arg(
+                m_request.input, info.exists() ? QStringLiteral("not a script that korvex can read")
+                                               : systemError(ENOENT)),
+            exitCode);
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const QString text = decoder.decode(file.readAll());
+    if (decoder.hasError())
+        return endEarly(Refused,
+                        QStringLiteral("%1: the script is not UTF-8 text").arg(m_request.input),
+                        exitCode);
+    QString error;
+    if (!WrapperScript::parse(text, info.absolutePath(), script, &error))
+        return endEarly(Refused,
+                        QStringLiteral("%1: %2; the script is refused").arg(m_request.input, error),
+                        exitCode);
+    m_source = script->sourcePath;
+    return true;
+}
+
+bool Job::readLogo(const WrapperScript &script, QStringList *logoInputOptions, int *exitCode) {
+    if (script.logoPath.isEmpty())
+        return true;
+    if (!QFileInfo(script.logoPath).isReadable())
+        return endEarly(Failed,
+                        QStringLiteral("the logo picture '%1' cannot be read").arg(script.logoPath),
+                        exitCode);
+    const Probe::Media logo = Probe::read(script.logoPath);
+    if (!logo.opened)
+        return endEarly(Failed,
+                        QStringLiteral("the logo picture '%1' cannot be read: %2")
+                            .arg(script.logoPath, logo.error),
+                        exitCode);
+    // Read only as a picture of the kinds the editor offers, by what it
+    // holds: a drawing would draw the files it names into it.
+    QFile head(script.logoPath);
+    const QString refused = LogoKind::refusal(
+        head.open(QIODevice::ReadOnly) ? head.read(LogoKind::kHeadBytes) : QByteArray());
+    if (!refused.isEmpty())
+        return endEarly(Failed,
+                        QStringLiteral("the logo picture '%1' cannot be read: %2")
+                            .arg(script.logoPath, refused),
+                        exitCode);
+    *logoInputOptions = logo.inputOptions;
+    return true;
+}
+
+bool Job::checkOutput(const QString &logoPath, int *exitCode) {
+    m_output = QFileInfo(m_request.output).absoluteFilePath();
+    if (QFileInfo(m_output).isDir())
+        return endEarly(Refused, QStringLiteral("the output '%1' is a folder").arg(m_output),
+                        exitCode);
+    if (refuseSameFile({m_input, m_source, logoPath})) {
+        *exitCode = Refused;
+        return false;
+    }
+    if (!m_request.overwrite && QFileInfo::exists(m_output))
+        return endEarly(Failed, QStringLiteral("File '%1' already exists. Exiting.").arg(m_output),
+                        exitCode);
+    return true;
+}
+
+bool Job::buildCommand(const Probe::Media &media, const WrapperScript *script,
+                       const QStringList &logoInputOptions, int *exitCode) {
+    QString error;
     const DeviceLimits device = DeviceLimits::forJob(m_request);
     const auto translate = [&](const SourceFacts &facts) {
         ArgumentTranslator translator(m_request, facts);
         translator.setDevice(device);
-        if (usesScript)
-            translator.setScript(script, logoInputOptions);
+        if (script)
+            translator.setScript(*script, logoInputOptions);
         return translator.translate(m_source, FfmpegChild::outputPath(), &m_command, &error);
     };
     SourceFacts facts = SourceFacts::from(media);
@@ -284,11 +283,8 @@ bool Job::prepare(int *exitCode) {
     bool translated = translate(facts);
     if (translated && FieldDetector::settle(m_source, m_command, &facts))
         translated = translate(facts);
-    if (!translated) {
-        say(QStringLiteral("korvex: %1\n").arg(error).toUtf8());
-        *exitCode = Refused;
-        return false;
-    }
+    if (!translated)
+        return endEarly(Refused, error, exitCode);
     for (const QString &note : m_command.notes)
         say(QStringLiteral("korvex: note: %1\n").arg(note).toUtf8());
     if (!m_command.lack.isEmpty())
@@ -350,24 +346,9 @@ int Job::execute() {
     g_cleanupArmed = 1;
     if (g_signal)
         return Stopped;
-
-    const int made = makePartFile();
-    if (made != 0) {
-        m_part.remove();
-        say(writeFailureText(m_output, systemError(made)) + '\n');
-        return Failed;
-    }
-    // Found out now rather than after the whole conversion.
-    const int unusable = tryPublishing();
-    if (unusable != 0) {
-        m_part.remove();
-        say(writeFailureText(m_output, QStringLiteral("the drive cannot give a finished file its "
-                                                      "name without the risk of replacing "
-                                                      "another (%1)")
-                                           .arg(HeldFile::reasonText(unusable))) +
-            '\n');
-        return Refused;
-    }
+    const int unready = holdPartFile();
+    if (unready != Success)
+        return unready;
 
     int wake[2];
     int errPipe[2];
@@ -386,7 +367,38 @@ int Job::execute() {
         say(QStringLiteral("korvex: cannot start ffmpeg: %1\n").arg(systemError(errno)).toUtf8());
         return Failed;
     }
+    relayUntilEnd(child, errPipe[0], wake[0]);
+    ::close(errPipe[0]);
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (g_signal || m_callerGone)
+        return finishAfterStop();
+    return verifyAndPublish(status);
+}
 
+int Job::holdPartFile() {
+    const int made = makePartFile();
+    if (made != 0) {
+        m_part.remove();
+        say(writeFailureText(m_output, systemError(made)) + '\n');
+        return Failed;
+    }
+    // Found out now rather than after the whole conversion.
+    const int unusable = tryPublishing();
+    if (unusable != 0) {
+        m_part.remove();
+        say(writeFailureText(m_output, QStringLiteral("the drive cannot give a finished file its "
+                                                      "name without the risk of replacing "
+                                                      "another (%1)")
+                                           .arg(HeldFile::reasonText(unusable))) +
+            '\n');
+        return Refused;
+    }
+    return Success;
+}
+
+void Job::relayUntilEnd(pid_t child, int errRead, int wakeRead) {
     std::vector<char> buffer(kReadBufferBytes);
     bool killed = false;
     for (;;) {
@@ -395,7 +407,7 @@ int Job::execute() {
             ::kill(child, SIGKILL);
             killed = true;
         }
-        pollfd fds[2] = {{errPipe[0], POLLIN, 0}, {wake[0], POLLIN, 0}};
+        pollfd fds[2] = {{errRead, POLLIN, 0}, {wakeRead, POLLIN, 0}};
         if (poll(fds, 2, -1) < 0) {
             if (errno == EINTR)
                 continue;
@@ -403,11 +415,11 @@ int Job::execute() {
         }
         if (fds[1].revents) {
             char drain[64];
-            while (::read(wake[0], drain, sizeof drain) > 0) {
+            while (::read(wakeRead, drain, sizeof drain) > 0) {
             }
         }
         if (fds[0].revents) {
-            const ssize_t n = ::read(errPipe[0], buffer.data(), buffer.size());
+            const ssize_t n = ::read(errRead, buffer.data(), buffer.size());
             if (n < 0 && errno == EINTR)
                 continue;
             if (n <= 0)
@@ -419,13 +431,6 @@ int Job::execute() {
             }
         }
     }
-    ::close(errPipe[0]);
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (g_signal || m_callerGone)
-        return finishAfterStop();
-    return verifyAndPublish(status);
 }
 
 int Job::finishAfterStop() {
@@ -510,56 +515,16 @@ int Job::verifyAndPublish(int status) {
     for (const QByteArray &line : m_log.finish())
         say(line);
     const QString notWritten = QStringLiteral("'%1' was not written").arg(m_output);
-    if (WIFSIGNALED(status))
-        return fail(QStringLiteral("korvex: ffmpeg ended abnormally (signal %1); %2")
-                        .arg(WTERMSIG(status))
-                        .arg(notWritten)
-                        .toUtf8());
-    const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 1;
-    if (m_log.writeFailure()) {
-        // ffmpeg names the hidden file; the reason is its last words, when
-        // the line has any after the file.
-        const QString line = QString::fromUtf8(m_log.writeError());
-        const qsizetype colon = line.lastIndexOf(QLatin1String(": "));
-        return fail(writeFailureText(m_output, colon < 0 ? line : line.mid(colon + 2)));
-    }
-    if (code != 0)
-        return fail(QStringLiteral("korvex: conversion failed (ffmpeg exit code %1); %2")
-                        .arg(code)
-                        .arg(notWritten)
-                        .toUtf8());
-
+    const QByteArray failed = ffmpegFailure(status, notWritten);
+    if (!failed.isEmpty())
+        return fail(failed);
     // Read back through the descriptor: the file itself, whatever its name
     // has become.
     const Probe::Media out = Probe::read(QFile::decodeName(m_part.descriptorPath()), true);
-    if (!out.opened)
-        return fail(QStringLiteral("korvex: the converted file cannot be read back (%1); %2")
-                        .arg(out.error, notWritten)
-                        .toUtf8());
-    if ((m_command.writesVideo && !out.hasVideo()) || (m_command.writesAudio && !out.hasAudio()))
-        return fail(
-            QStringLiteral("korvex: the converted file lacks its %1; %2")
-                .arg(m_command.writesVideo && !out.hasVideo() ? "picture" : "sound", notWritten)
-                .toUtf8());
-
     double produced = -1;
-    if (m_command.writesVideo)
-        produced = std::max(produced, out.durationOf(Probe::Stream::Video));
-    if (m_command.writesAudio)
-        produced = std::max(produced, out.durationOf(Probe::Stream::Audio));
-    const double expected = m_command.expectedDuration;
-    const bool shortOutput =
-        expected > 0 && produced >= 0 &&
-        produced < expected - std::max(kShortSeconds, kShortFraction * expected);
-    if (m_log.partialFile() || m_log.decodeErrors() > 0 || shortOutput) {
-        // The words the main program reads as a failed file.
-        QString text = QStringLiteral("korvex: Error while decoding stream: the source is damaged "
-                                      "or incomplete");
-        if (shortOutput)
-            text += QStringLiteral(" (%1 s of %2 s converted)")
-                        .arg(QString::number(produced, 'f', 2), QString::number(expected, 'f', 2));
-        return fail((text + QStringLiteral("; ") + notWritten).toUtf8());
-    }
+    const QByteArray unfit = outputFailure(out, notWritten, &produced);
+    if (!unfit.isEmpty())
+        return fail(unfit);
 
     // On the drive before it has its name: a stick pulled after "finished"
     // holds the whole file.
@@ -586,7 +551,63 @@ int Job::verifyAndPublish(int status) {
     FilePublish::syncFolder(QFileInfo(published).absolutePath());
     if (published != m_output)
         say(OutputName::savedAsLine(QFileInfo(published).fileName()).toUtf8() + '\n');
+    sayFinished(out, produced);
+    return Success;
+}
 
+QByteArray Job::ffmpegFailure(int status, const QString &notWritten) const {
+    if (WIFSIGNALED(status))
+        return QStringLiteral("korvex: ffmpeg ended abnormally (signal %1); %2")
+            .arg(WTERMSIG(status))
+            .arg(notWritten)
+            .toUtf8();
+    const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+    if (m_log.writeFailure()) {
+        // ffmpeg names the hidden file; the reason is its last words, when
+        // the line has any after the file.
+        const QString line = QString::fromUtf8(m_log.writeError());
+        const qsizetype colon = line.lastIndexOf(QLatin1String(": "));
+        return writeFailureText(m_output, colon < 0 ? line : line.mid(colon + 2));
+    }
+    if (code != 0)
+        return QStringLiteral("korvex: conversion failed (ffmpeg exit code %1); %2")
+            .arg(code)
+            .arg(notWritten)
+            .toUtf8();
+    return QByteArray();
+}
+
+QByteArray Job::outputFailure(const Probe::Media &out, const QString &notWritten,
+                              double *produced) const {
+    if (!out.opened)
+        return QStringLiteral("korvex: the converted file cannot be read back (%1); %2")
+            .arg(out.error, notWritten)
+            .toUtf8();
+    if ((m_command.writesVideo && !out.hasVideo()) || (m_command.writesAudio && !out.hasAudio()))
+        return QStringLiteral("korvex: the converted file lacks its %1; %2")
+            .arg(m_command.writesVideo && !out.hasVideo() ? "picture" : "sound", notWritten)
+            .toUtf8();
+
+    if (m_command.writesVideo)
+        *produced = std::max(*produced, out.durationOf(Probe::Stream::Video));
+    if (m_command.writesAudio)
+        *produced = std::max(*produced, out.durationOf(Probe::Stream::Audio));
+    const double expected = m_command.expectedDuration;
+    const bool shortOutput =
+        expected > 0 && *produced >= 0 &&
+        *produced < expected - std::max(kShortSeconds, kShortFraction * expected);
+    if (!m_log.partialFile() && m_log.decodeErrors() == 0 && !shortOutput)
+        return QByteArray();
+    // The words the main program reads as a failed file.
+    QString text = QStringLiteral("korvex: Error while decoding stream: the source is damaged "
+                                  "or incomplete");
+    if (shortOutput)
+        text += QStringLiteral(" (%1 s of %2 s converted)")
+                    .arg(QString::number(*produced, 'f', 2), QString::number(expected, 'f', 2));
+    return (text + QStringLiteral("; ") + notWritten).toUtf8();
+}
+
+void Job::sayFinished(const Probe::Media &out, double produced) {
     QByteArray progress = m_log.finalProgress();
     if (!progress.contains("time=") || progress.contains("time=N/A")) {
         const double seconds = std::max(0.0, produced);
@@ -603,5 +624,4 @@ int Job::verifyAndPublish(int status) {
         summary = "video:0kB audio:0kB global headers:0kB muxing overhead 0.000000%";
     // One write: the reader sees "time=" and the summary words together.
     say(progress + '\n' + summary + '\n');
-    return Success;
 }

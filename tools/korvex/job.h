@@ -1,13 +1,20 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 
-#include "argumenttranslator.h"
+#include "ffmpegcommand.h"
 #include "jobrequest.h"
 #include "platform/heldfile.h"
 #include "transcoderlog.h"
+
+struct WrapperScript;
+namespace Probe {
+struct Media;
+}
 
 // One conversion: checks the request, runs ffmpeg on a temporary file beside
 // the output, passes its text on, checks the result and only then gives it the
@@ -40,8 +47,24 @@ public:
     static QString temporaryPath(const QString &outputPath, qint64 pid);
 
 private:
+    // The steps before ffmpeg starts. Each returns false, with the exit code
+    // set, when the job ends there.
     bool prepare(int *exitCode);
+    // Says why the job ends before ffmpeg starts, as its last line, and
+    // gives its exit code; false, for the steps to return.
+    bool endEarly(ExitCode code, const QString &reason, int *exitCode);
+    // The wrapper script the request names, and the source it reads.
+    bool readScript(WrapperScript *script, int *exitCode);
+    // The script's logo picture, if it has one: only of the kinds korvex
+    // reads. How ffmpeg must read it goes to logoInputOptions.
+    bool readLogo(const WrapperScript &script, QStringList *logoInputOptions, int *exitCode);
+    // An output name that is no folder, no source of the job (logoPath
+    // among them) and, unless the request overwrites, no file yet.
+    bool checkOutput(const QString &logoPath, int *exitCode);
     bool refuseSameFile(const QStringList &sources);
+    // The ffmpeg command for the source, and the script when there is one.
+    bool buildCommand(const Probe::Media &media, const WrapperScript *script,
+                      const QStringList &logoInputOptions, int *exitCode);
     // Removes a file of ours under path that nobody writes.
     void clearNamesake(const QString &path) const;
     // 0 once the part file is there and held; else the reason.
@@ -50,8 +73,24 @@ private:
     // file; else the reason.
     int tryPublishing() const;
     int execute();
+    // Success once the part file is there and held on a drive that can give
+    // it the output's name; else the job's exit code, the reason said.
+    int holdPartFile();
+    // Passes ffmpeg's text on (errRead) until ffmpeg closes it; a stop, or a
+    // caller gone, kills ffmpeg on the way. wakeRead: the signal handler's
+    // pipe.
+    void relayUntilEnd(pid_t child, int errRead, int wakeRead);
     int finishAfterStop();
     int verifyAndPublish(int status);
+    // Why ffmpeg's run, ended with status, gave no output; empty when it did.
+    QByteArray ffmpegFailure(int status, const QString &notWritten) const;
+    // Why the output as read back (out) is not the whole conversion; empty
+    // when it is. produced: how long the output lasts, -1 when unknown.
+    QByteArray outputFailure(const Probe::Media &out, const QString &notWritten,
+                             double *produced) const;
+    // The last progress line and the summary, which tell the caller the job
+    // is done.
+    void sayFinished(const Probe::Media &out, double produced);
     // 0 once the output is there, under its own name or the next free one
     // (published); otherwise the reason.
     int publish(QString *published);

@@ -41,39 +41,68 @@ QString absolutePath(const QString &path, const QString &folder) {
     return QDir::cleanPath(folder + QLatin1Char('/') + path);
 }
 
-// Reads the values of one recognised line into the script.
-bool apply(Line step, const QRegularExpressionMatch &m, const CompactLine &line,
-           const QString &folder, WrapperScript *s, QString *audioSource, QString *error) {
-    auto number = [&](int i) { return m.captured(i).toDouble(); };
-    auto integer = [&](int i, int *target) {
-        if (m.captured(i).isEmpty()) {
-            *target = 0;
-            return true;
-        }
-        if (toInteger(m.captured(i), target))
-            return true;
-        *error = QStringLiteral("'%1' is not a whole number").arg(m.captured(i));
-        return false;
-    };
+// The whole number of capture i, 0 when the capture is empty; false, with
+// the reason, when it holds another number.
+bool capturedInteger(const QRegularExpressionMatch &m, int i, int *target, QString *error) {
+    if (m.captured(i).isEmpty()) {
+        *target = 0;
+        return true;
+    }
+    if (toInteger(m.captured(i), target))
+        return true;
+    *error = QStringLiteral("'%1' is not a whole number").arg(m.captured(i));
+    return false;
+}
+
+// The picture's lines: the output's size and rate, the shape, crop and
+// colour of the picture.
+bool applyPicture(Line step, const QRegularExpressionMatch &m, WrapperScript *s, QString *error) {
     switch (step) {
     case Line::Width:
         // The block writes "W/4*4": AviSynth's integer sum.
-        if (!integer(1, &s->outputWidth))
+        if (!capturedInteger(m, 1, &s->outputWidth, error))
             return false;
         s->outputWidth = std::max(0, s->outputWidth / 4 * 4);
         return true;
     case Line::Height:
-        if (!integer(1, &s->outputHeight))
+        if (!capturedInteger(m, 1, &s->outputHeight, error))
             return false;
         s->outputHeight = std::max(0, s->outputHeight / 2 * 2);
         return true;
     case Line::FrameRate:
-        s->frameRate = number(1);
+        s->frameRate = m.captured(1).toDouble();
         if (!(s->frameRate > 0 && s->frameRate <= 1000)) {
             *error = QStringLiteral("the frame rate %1 is out of range").arg(m.captured(1));
             return false;
         }
         return true;
+    case Line::DisplayRatio: {
+        bool ok = false;
+        const double ratio = m.captured(1).toDouble(&ok);
+        s->displayRatio = ok && std::isfinite(ratio) && ratio > 0.05 && ratio < 20 ? ratio : 0;
+        return true;
+    }
+    case Line::Crop:
+        return capturedInteger(m, 1, &s->cropLeft, error) &&
+               capturedInteger(m, 2, &s->cropTop, error) &&
+               capturedInteger(m, 3, &s->cropWidth, error) &&
+               capturedInteger(m, 4, &s->cropHeight, error);
+    case Line::Tweak:
+        s->hue = m.captured(1).toDouble();
+        s->saturation = m.captured(2).toDouble();
+        s->brightness = m.captured(3).toDouble();
+        s->contrast = m.captured(4).toDouble();
+        return true;
+    default:
+        return true;
+    }
+}
+
+// The lines that name files: the source, read as YV12, the sound's source
+// and the logo picture.
+bool applyFile(Line step, const CompactLine &line, const QString &folder, WrapperScript *s,
+               QString *audioSource, QString *error) {
+    switch (step) {
     case Line::Source:
         if (line.strings.size() == 2 &&
             line.strings.at(1).compare(QLatin1String("yv12"), Qt::CaseInsensitive) != 0) {
@@ -93,39 +122,9 @@ bool apply(Line step, const QRegularExpressionMatch &m, const CompactLine &line,
             return false;
         }
         return true;
-    case Line::DisplayRatio: {
-        bool ok = false;
-        const double ratio = m.captured(1).toDouble(&ok);
-        s->displayRatio = ok && std::isfinite(ratio) && ratio > 0.05 && ratio < 20 ? ratio : 0;
-        return true;
-    }
-    case Line::Crop:
-        return integer(1, &s->cropLeft) && integer(2, &s->cropTop) && integer(3, &s->cropWidth) &&
-               integer(4, &s->cropHeight);
-    case Line::Tweak:
-        s->hue = number(1);
-        s->saturation = number(2);
-        s->brightness = number(3);
-        s->contrast = number(4);
-        return true;
     case Line::AudioSource:
         *audioSource = absolutePath(line.strings.first(), folder);
         return true;
-    case Line::AudioDelay:
-        s->audioDelay = number(1);
-        return true;
-    case Line::FirstTrim:
-    case Line::LastTrim: {
-        WrapperScript::Trim trim;
-        if (!integer(1, &trim.first) || !integer(2, &trim.last))
-            return false;
-        if (trim.first < 0) {
-            *error = QStringLiteral("a trim cannot start before the first frame");
-            return false;
-        }
-        s->trims.append(trim);
-        return true;
-    }
     case Line::Logo:
         if (line.strings.first().isEmpty()) {
             *error = QStringLiteral("the logo path is empty");
@@ -133,6 +132,48 @@ bool apply(Line step, const QRegularExpressionMatch &m, const CompactLine &line,
         }
         s->logoPath = absolutePath(line.strings.first(), folder);
         return true;
+    default:
+        return true;
+    }
+}
+
+// The lines of time: the sound's delay and the trims.
+bool applyTiming(Line step, const QRegularExpressionMatch &m, WrapperScript *s, QString *error) {
+    if (step == Line::AudioDelay) {
+        s->audioDelay = m.captured(1).toDouble();
+        return true;
+    }
+    WrapperScript::Trim trim;
+    if (!capturedInteger(m, 1, &trim.first, error) || !capturedInteger(m, 2, &trim.last, error))
+        return false;
+    if (trim.first < 0) {
+        *error = QStringLiteral("a trim cannot start before the first frame");
+        return false;
+    }
+    s->trims.append(trim);
+    return true;
+}
+
+// Reads the values of one recognised line into the script.
+bool apply(Line step, const QRegularExpressionMatch &m, const CompactLine &line,
+           const QString &folder, WrapperScript *s, QString *audioSource, QString *error) {
+    switch (step) {
+    case Line::Width:
+    case Line::Height:
+    case Line::FrameRate:
+    case Line::DisplayRatio:
+    case Line::Crop:
+    case Line::Tweak:
+        return applyPicture(step, m, s, error);
+    case Line::Source:
+    case Line::ConvertFps:
+    case Line::AudioSource:
+    case Line::Logo:
+        return applyFile(step, line, folder, s, audioSource, error);
+    case Line::AudioDelay:
+    case Line::FirstTrim:
+    case Line::LastTrim:
+        return applyTiming(step, m, s, error);
     default:
         // The header paths, the channel and sample-rate block, the clip's own
         // audio delay (AudioDubEx replaces that audio) and the fixed lines
@@ -175,8 +216,8 @@ bool WrapperScript::parse(const QString &text, const QString &scriptFolder, Wrap
                 const QRegularExpressionMatch m = re.match(line.text);
                 if (!m.hasMatch())
                     continue;
-                if (!apply(ScriptLines::shapes().at(next).line, m, line, scriptFolder, script, &audioSource,
-                           &why))
+                if (!apply(ScriptLines::shapes().at(next).line, m, line, scriptFolder, script,
+                           &audioSource, &why))
                     return fail(why);
                 matched = true;
                 break;
