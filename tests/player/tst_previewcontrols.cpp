@@ -845,7 +845,8 @@ void tst_PreviewControls::aPlayerHeldByTheShareEndsWhenLeft() {
     QTRY_VERIFY_WITH_TIMEOUT(share.callsHeld(), kEventTimeoutMs);
 
     play(1);
-    QTRY_COMPARE_WITH_TIMEOUT(livePlayerThreads(held), 0, kEventTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(waitForPlayerThreads(held, std::chrono::milliseconds(0)),
+                             kEventTimeoutMs);
 }
 
 void tst_PreviewControls::snapshotMenuPausesAndPlaysAgain() {

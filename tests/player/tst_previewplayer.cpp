@@ -401,10 +401,10 @@ void TestPreviewPlayer::secondFileJoinsFirstPlayersThreads() {
     PlayerState *first = currentPlayerState;
     const quint64 firstId = first->player_id;
     QVERIFY(waitForPicture());
-    QVERIFY(livePlayerThreads(firstId) >= 3); // read, refresh, video
+    QVERIFY(livePlayerThreads() >= 3); // its read, refresh and video threads
 
     playFile(mediaPath("long.mp4"), kPreviewSize);
-    QCOMPARE(livePlayerThreads(firstId), 0);
+    QVERIFY(waitForPlayerThreads(firstId, std::chrono::milliseconds(0)));
     QVERIFY(currentPlayerState.load()->player_id != firstId);
     QVERIFY(waitForPicture());
     QVERIFY(waitForPosition(0.5));
@@ -436,7 +436,7 @@ void TestPreviewPlayer::failureOfAReplacedPlayerIsNotShown() {
     const quint64 leftId = currentPlayerState.load()->player_id;
     // Its read thread has failed and posted its message before the player is
     // replaced, the way a busy GUI thread gets to them.
-    QVERIFY(waitWithoutEvents([leftId] { return livePlayerThreads(leftId) == 0; }));
+    QVERIFY(waitForPlayerThreads(leftId, std::chrono::milliseconds(kEventTimeoutMs)));
 
     playFile(mediaPath("empty.mp4"), kPreviewSize);
     QVERIFY(failed.wait(kEventTimeoutMs));
