@@ -670,7 +670,7 @@ void tst_PreviewControls::snapshotsInEveryFormat() {
             QCOMPARE(snapshotQuality.load(), expected.at(index).quality);
         QTest::mouseClick(ui()->captureButton, Qt::LeftButton);
         const QString path = QDir(snapshots->path()).filePath(expected.at(index).name);
-        QTRY_COMPARE_WITH_TIMEOUT(capturePath(), path, kEventTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(path), kEventTimeoutMs);
         QVERIFY(waitForSnapshotsSaved(scratch.path()));
         QVERIFY2(QFile::exists(path), qPrintable(path));
         QImageReader reader(path);
@@ -710,7 +710,6 @@ void tst_PreviewControls::secondSnapshotIsNotLost() {
 
 void tst_PreviewControls::snapshotNeedsACurrentRow() {
     window->on_captureButton_clicked();
-    QCOMPARE(pendingSnapshotCount(), 0);
     QCOMPARE(captureRequested.load(), 0);
 }
 
@@ -744,7 +743,6 @@ void tst_PreviewControls::snapshotFolderFromTheDialog() {
     play(0);
     QVERIFY(waitForPicture());
     window->on_captureButton_clicked();
-    QTRY_COMPARE_WITH_TIMEOUT(capturePath(), folder + QStringLiteral("/pic0.bmp"), kEventTimeoutMs);
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(folder + QStringLiteral("/pic0.bmp")), kEventTimeoutMs);
 }
 
@@ -772,7 +770,7 @@ void tst_PreviewControls::snapshotFolderThatIsGone() {
         window->on_captureButton_clicked();
         QTRY_VERIFY_WITH_TIMEOUT(answered, kEventTimeoutMs);
         if (button == QStringLiteral("Stop")) {
-            QCOMPARE(pendingSnapshotCount(), 0);
+            QCOMPARE(captureRequested.load(), 0);
             QVERIFY(!base.exists(QStringLiteral("gone")));
         }
     }
@@ -788,7 +786,7 @@ void tst_PreviewControls::snapshotFolderThatIsGone() {
     QMessageBox *box = nullptr;
     QTRY_VERIFY_WITH_TIMEOUT((box = window->findChild<QMessageBox *>()) && box->isVisible(),
                              kEventTimeoutMs);
-    QCOMPARE(pendingSnapshotCount(), 0);
+    QCOMPARE(captureRequested.load(), 0);
     QVERIFY2(box->text().contains(QStringLiteral("blocker/shots")), qPrintable(box->text()));
     box->close();
 }

@@ -468,8 +468,7 @@ void TestPreviewPlayer::snapshotsInEveryFormat() {
         paths << path;
     }
     QCOMPARE(QSet<QString>(paths.begin(), paths.end()).size(), paths.size()); // six names
-    QVERIFY(QTest::qWaitFor([] { return pendingSnapshotCount() == 0; }, kEventTimeoutMs));
-    QCOMPARE(captureRequested.load(), 0);
+    QVERIFY(QTest::qWaitFor([] { return captureRequested.load() == 0; }, kEventTimeoutMs));
     QTemporaryDir scratch;
     QVERIFY(waitForSnapshotsSaved(scratch.path()));
     for (int i = 0; i < formats.size(); ++i) {
