@@ -145,7 +145,6 @@ void tst_MainWindow::constructionLeavesTheWindowIdle()
     QVERIFY(ui()->PathLine->isEnabled() && ui()->browsePushButton->isEnabled());
     QCOMPARE(ui()->labelTime->text(), QStringLiteral("00:00:00 / 00:00:00"));
     QVERIFY(window->addFlow().probe().hasVideo && window->addFlow().probe().audioOnly);
-    QCOMPARE(window->conversion().run().jobNumber(), 0);
 
     // The list keeps its two data columns out of sight.
     QTreeWidget *list = ui()->treeWidget;

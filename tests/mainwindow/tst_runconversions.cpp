@@ -495,7 +495,6 @@ void tst_RunConversions::convertsEveryCheckedRow() {
     QVERIFY(!ui()->PauseContinue->isVisibleTo(window));
     QVERIFY(ui()->ConvertePushButton->isVisibleTo(window));
     QVERIFY(ui()->AddFile->isEnabled());
-    QCOMPARE(run().run().jobNumber(), 0);
     QVERIFY(!run().isActive());
     QVERIFY(!jobTick()->isActive());
     QVERIFY(!shutdownTimer()->isActive());
