@@ -80,8 +80,6 @@ public:
     bool isDone(int index) const;
     // The first path of the list still being probed; empty when none is.
     QString probingPath() const;
-    // Probe processes not yet ended, of this list or an earlier one.
-    int runningCount() const;
 
     // Runs the event loop, the user's input too, until the probe of
     // paths[index] is done. False when goOn said no first, or the loop was

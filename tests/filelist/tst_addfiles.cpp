@@ -33,6 +33,7 @@
 #include "profiles/profilecatalogue.h"
 #include "settingsdialog/settingdialog.h"
 #include "windowtestutil.h"
+#include "../support/processstate.h"
 
 using WindowTest::media;
 
@@ -94,6 +95,16 @@ private:
     };
     std::shared_ptr<State> m_state = std::make_shared<State>();
 };
+
+// The probes of this process that the stub holds (it sleeps in their
+// place), ended and not yet reaped too.
+int hungProbes()
+{
+    int count = 0;
+    for (const qint64 child : childrenOf(QCoreApplication::applicationPid()))
+        count += processName(child) == "sleep";
+    return count;
+}
 
 } // namespace
 
@@ -941,7 +952,7 @@ void tst_AddFiles::probesSideBySideChangeNothingButTime()
     // is a coarse timer, which may fire up to a twentieth early.
     QVERIFY2(sideBySide.ms >= kLimitMs * 19 / 20 && sideBySide.ms < 2 * kLimitMs,
              qPrintable(QString::number(sideBySide.ms)));
-    QTRY_COMPARE(window->addFlow().probePool().runningCount(), 0);
+    QTRY_COMPARE(hungProbes(), 0);
 }
 
 // With descriptors for a probe or two, not for one a core: the add probes
@@ -1070,7 +1081,7 @@ void tst_AddFiles::userEndsTheAddAtOnce()
     QCOMPARE(window->isVisible(), !closing);
     QVERIFY(!progress->isVisible());
     // The stuck probe was killed: it ends soon after, on the probes' thread.
-    QTRY_COMPARE(window->addFlow().probePool().runningCount(), 0);
+    QTRY_COMPARE(hungProbes(), 0);
 }
 
 void tst_AddFiles::listRows(int count, const QString &outputFolder)

@@ -36,3 +36,10 @@ inline QList<qint64> childrenOf(qint64 pid) {
     }
     return children;
 }
+
+// The command name of the process (what /proc/<pid>/comm holds); empty once
+// it has gone.
+inline QByteArray processName(qint64 pid) {
+    QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
+    return comm.open(QIODevice::ReadOnly) ? comm.readAll().trimmed() : QByteArray();
+}
