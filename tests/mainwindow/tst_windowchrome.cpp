@@ -579,7 +579,7 @@ void tst_WindowChrome::foldersOpenThroughTheDesktop()
     DesktopRecorder recorder;
     QDesktopServices::setUrlHandler(QStringLiteral("file"), &recorder, "open");
     ui()->PathLine->setText(QStringLiteral("/srv/my films"));
-    window->snapshotChoices().setFolder(QStringLiteral("/srv/snap/"));
+    typeSnapshotFolder(window, QStringLiteral("/srv/snap"));
     window->on_openPushButton_clicked();
     window->openSnapshotFolder();
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));

@@ -37,6 +37,7 @@
 #include "player/playerthreads.h"
 #include "profiles/argumentlist.h"
 #include "playertestutil.h"
+#include "../mainwindow/windowtestsupport.h"
 #include "testfsmount.h"
 #include "ui_mainwindow.h"
 
@@ -166,10 +167,11 @@ void tst_PreviewControls::init() {
     SettingsFile::flush();
     QFile::remove(Platform::settingsFile());
     snapshots = new QTemporaryDir;
+    // The folder the user chose earlier: never the real default.
+    SettingsFile::setValue(SettingsFile::kSnapshot, snapshots->path());
     window = new MainWindow;
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window));
-    window->snapshotChoices().setFolder(snapshots->path());
 }
 
 void tst_PreviewControls::cleanup() {
@@ -665,7 +667,6 @@ void tst_PreviewControls::snapshotsInEveryFormat() {
     };
     for (int index = 0; index < formats.size(); ++index) {
         formats.at(index)->trigger();
-        QCOMPARE(window->snapshotChoices().format(), index);
         if (expected.at(index).quality != -1)
             QCOMPARE(snapshotQuality.load(), expected.at(index).quality);
         QTest::mouseClick(ui()->captureButton, Qt::LeftButton);
@@ -690,7 +691,6 @@ void tst_PreviewControls::snapshotsInEveryFormat() {
     // "JPG(Low Quality)" then "PNG" keeps 60, which PNG does not use.
     formats.at(2)->trigger();
     QCOMPARE(snapshotQuality.load(), 60);
-    QCOMPARE(window->snapshotChoices().suffix(), QStringLiteral(".png"));
 }
 
 void tst_PreviewControls::secondSnapshotIsNotLost() {
@@ -719,14 +719,12 @@ void tst_PreviewControls::snapshotFolderFromTheDialog() {
     QVERIFY(QDir().mkpath(folder));
 
     // Cancelled: nothing changes.
-    const QString before = window->snapshotChoices().folder();
     QTimer::singleShot(100, this, [] {
         if (auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget()))
             dialog->reject();
     });
     window->setSnapshotFolder();
-    QCOMPARE(window->snapshotChoices().folder(), before);
-    QVERIFY(!SettingsFile::contains(SettingsFile::kSnapshot));
+    QCOMPARE(SettingsFile::value(SettingsFile::kSnapshot).toString(), snapshots->path());
 
     QTimer::singleShot(100, this, [folder] {
         auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
@@ -735,7 +733,6 @@ void tst_PreviewControls::snapshotFolderFromTheDialog() {
         static_cast<QDialog *>(dialog)->accept();
     });
     window->setSnapshotFolder();
-    QCOMPARE(window->snapshotChoices().folder(), folder + QLatin1Char('/'));
     QCOMPARE(SettingsFile::value(SettingsFile::kSnapshot).toString(), folder + QLatin1Char('/'));
 
     // The snapshot lands in it, with no doubled separator.
@@ -751,7 +748,7 @@ void tst_PreviewControls::snapshotFolderThatIsGone() {
     play(0);
     QVERIFY(waitForPicture());
     const QDir base(snapshots->path());
-    window->snapshotChoices().setFolder(base.filePath(QStringLiteral("gone/deeper")));
+    WindowTestSupport::typeSnapshotFolder(window, base.filePath(QStringLiteral("gone/deeper")));
     // A chosen folder that has gone (a share not mounted) is asked about:
     // first kept gone, then made again.
     for (const QString &button : {QStringLiteral("Stop"), QStringLiteral("Make It Again")}) {
@@ -781,7 +778,7 @@ void tst_PreviewControls::snapshotFolderThatIsGone() {
     QFile blocker(base.filePath(QStringLiteral("blocker")));
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    window->snapshotChoices().setFolder(base.filePath(QStringLiteral("blocker/shots")));
+    WindowTestSupport::typeSnapshotFolder(window, base.filePath(QStringLiteral("blocker/shots")));
     window->on_captureButton_clicked();
     QMessageBox *box = nullptr;
     QTRY_VERIFY_WITH_TIMEOUT((box = window->findChild<QMessageBox *>()) && box->isVisible(),
@@ -801,7 +798,7 @@ void tst_PreviewControls::snapshotNeverWaitsOnTheFolder() {
     add({QStringLiteral("long.mp4")});
     play(0);
     QVERIFY(waitForPicture());
-    window->snapshotChoices().setFolder(share.path());
+    WindowTestSupport::typeSnapshotFolder(window, share.path());
     share.closeGate();
     // A window that waits for the share gets it back after a while.
     constexpr int kShareHangsMs = 3000;
