@@ -64,6 +64,7 @@ public:
     // probes under way.
     void setWorkerCount(int count);
     int workerCount() const;
+    // Tests only: the program's limit would hold a test of hung probes for half a minute.
     void setTimeoutMs(int timeoutMs);
 
     // Ends whatever an earlier list left running, then probes paths[i] with

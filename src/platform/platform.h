@@ -16,6 +16,7 @@ public:
     // The folder that holds the program, its tools and its data: the
     // program's own folder, unless a test points elsewhere.
     static QString installDir();
+    // For tests and benchmarks, which must not run or change the installed program.
     static void setInstallDir(const QString &path);
 
     // Keeps the program's address space to what it uses. The C library's
@@ -63,7 +64,7 @@ public:
     // bus). False and the reason when it refuses or cannot be asked; on
     // success the system carries the shutdown out, we close nothing ourselves.
     static bool powerOff(QString *error = nullptr);
-    // Tests replace the request so that no test can switch a machine off.
+    // Tests only: no test may switch the machine off.
     using PowerOffFunction = std::function<bool(QString *error)>;
     static void setPowerOffOverride(PowerOffFunction request);
 
