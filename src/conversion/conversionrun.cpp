@@ -252,10 +252,6 @@ int ConversionRun::runningRow() const {
     return m_running;
 }
 
-int ConversionRun::jobNumber() const {
-    return m_jobNumber;
-}
-
 qint64 ConversionRun::totalSeconds() const {
     // The rows this run has converted or is converting, and the checked rows
     // still ahead; a row unchecked before its turn drops out of the total.
@@ -267,10 +263,6 @@ qint64 ConversionRun::totalSeconds() const {
             total += std::max<qint64>(0, m_rows.at(row).seconds);
     }
     return total;
-}
-
-qint64 ConversionRun::doneSeconds() const {
-    return m_doneSeconds;
 }
 
 qint64 ConversionRun::elapsedMs() const {

@@ -104,10 +104,7 @@ public:
     bool isActive() const;
     bool isPaused() const;
     int runningRow() const;
-    // The list index of the next row the tick looks at.
-    int jobNumber() const;
     qint64 totalSeconds() const;
-    qint64 doneSeconds() const;
     qint64 elapsedMs() const;
 
 private:

@@ -110,19 +110,6 @@ RowJob RowJobBuilder::build(const RowJobInput &input) {
     return job;
 }
 
-bool RowJobBuilder::writeScript(const RowJob &job, QString *error) {
-    if (!job.seedsEffects || job.scriptText.isEmpty())
-        return true;
-    return AvsScript::write(job.scriptPath, job.scriptText, error);
-}
-
-RowJob RowJobBuilder::buildAndWrite(const RowJobInput &input) {
-    RowJob job = build(input);
-    if (job.valid && job.error.isEmpty())
-        writeScript(job, &job.error);
-    return job;
-}
-
 void RowJobBuilder::store(QTreeWidgetItem *item, const RowJob &job) {
     if (!item || !job.valid)
         return;

@@ -45,8 +45,8 @@ struct RowJobInput {
 };
 
 // A row's job. A window stores it with store(), and hands the script to its
-// ScriptWriter (or writes it with writeScript()); the next row's number is
-// the caller's count (RowJobInput::scriptNumber).
+// ScriptWriter; the next row's number is the caller's count
+// (RowJobInput::scriptNumber).
 struct RowJob {
     bool valid = false; // false: no input could be found, nothing to store
     ArgumentList arguments;
@@ -66,13 +66,6 @@ struct RowJob {
 class RowJobBuilder {
 public:
     static RowJob build(const RowJobInput &input);
-
-    // Writes the script of a job that seeds its effects; true when there is
-    // nothing to write. error gets the reason on failure.
-    static bool writeScript(const RowJob &job, QString *error = nullptr);
-
-    // build() and writeScript() together; job.error carries any failure.
-    static RowJob buildAndWrite(const RowJobInput &input);
 
     // Stores the job in the row's item data (the effect list only when the
     // job seeds it).

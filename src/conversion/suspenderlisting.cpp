@@ -79,10 +79,6 @@ QStringList findPids(const QString &listing, const QString &imageName) {
     return pids;
 }
 
-QString findTranscoderPid(const QString &listing, const QString &imageName) {
-    return findPids(listing, imageName).value(0);
-}
-
 int resumeCount(const QString &standardError) {
     return standardError.trimmed().toInt(); // not a whole number: 0
 }

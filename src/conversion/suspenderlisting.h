@@ -13,9 +13,6 @@ namespace Suspender {
 // name must stand as a whole name (a "korvex_test" or "tst_korvex" process is
 // not the transcoder); digits only, any number of them.
 QStringList findPids(const QString &listing, const QString &imageName);
-// The first of them; empty when the listing names no such process.
-QString findTranscoderPid(const QString &listing,
-                          const QString &imageName = QStringLiteral("korvex"));
 
 // The resume count of a resume run; 0 when the text is not a whole number.
 // A count above 1 means the process needs a further resume.

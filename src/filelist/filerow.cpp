@@ -40,13 +40,6 @@ QString statusPicture(const QString &statusWord) {
     return kPictureError;
 }
 
-SettingsIndexList emptySettingsIndexList() {
-    SettingsIndexList list;
-    for (int i = 0; i < SettingsIndexCount; ++i)
-        list << QStringLiteral("-1");
-    return list;
-}
-
 MediaInfo emptyMediaInfo() {
     MediaInfo info;
     for (int i = 0; i < MediaInfoCount; ++i)

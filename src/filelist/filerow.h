@@ -143,8 +143,6 @@ QString statusPicture(const QString &statusWord);
 inline const QStringList kNeutralEffects = {QStringLiteral("1"), QStringLiteral("0"),
                                             QStringLiteral("1")};
 
-// A SettingsIndexList with every element unset.
-SettingsIndexList emptySettingsIndexList();
 // A MediaInfo with nineteen empty entries.
 MediaInfo emptyMediaInfo();
 

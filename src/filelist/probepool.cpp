@@ -227,12 +227,6 @@ QString ProbePool::probingPath() const
     return QString();
 }
 
-int ProbePool::runningCount() const
-{
-    std::lock_guard<std::mutex> lock(m_shared->mutex);
-    return m_shared->running;
-}
-
 bool ProbePool::waitFor(int index, const std::function<bool()> &goOn)
 {
     if (isDone(index))

@@ -64,6 +64,7 @@ public:
     // probes under way.
     void setWorkerCount(int count);
     int workerCount() const;
+    // Tests only: the program's limit would hold a test of hung probes for half a minute.
     void setTimeoutMs(int timeoutMs);
 
     // Ends whatever an earlier list left running, then probes paths[i] with
@@ -80,8 +81,6 @@ public:
     bool isDone(int index) const;
     // The first path of the list still being probed; empty when none is.
     QString probingPath() const;
-    // Probe processes not yet ended, of this list or an earlier one.
-    int runningCount() const;
 
     // Runs the event loop, the user's input too, until the probe of
     // paths[index] is done. False when goOn said no first, or the loop was

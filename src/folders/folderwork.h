@@ -38,6 +38,7 @@ public:
 
     // Tests stand in for a folder that hangs: the hook runs on the worker
     // before each piece. An empty hook takes it away again.
+    // Tests only: a real share that hangs can hold a thread for good; FUSE needs root.
     static void setBeforeEachHook(std::function<void()> hook);
 
 signals:

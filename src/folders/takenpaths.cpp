@@ -52,11 +52,6 @@ void TakenPaths::clear()
     m_rows.clear();
 }
 
-bool TakenPaths::isFree(const QString &path, RowKey row) const
-{
-    return !firstFree(path, 1, QString(), row, 1).path.isEmpty();
-}
-
 QString TakenPaths::free(const QString &wanted, int firstNumber, const QString &plainName,
                          RowKey row) const
 {

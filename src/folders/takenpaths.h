@@ -30,12 +30,9 @@ public:
     void removeRow(RowKey row);
     void clear();
 
-    // Neither listed nor on disk (a dangling link counts as there: writing
-    // through it would land elsewhere). The row's own output does not count
-    // against it.
-    bool isFree(const QString &path, RowKey row = kNoRow) const;
-
-    // wanted when it is free; otherwise, in wanted's folder, plainName
+    // wanted when it is free (neither listed nor on disk; a dangling link
+    // counts as there: writing through it would land elsewhere; the row's own
+    // output does not count against it); otherwise, in wanted's folder, plainName
     // (wanted's own name when empty) with a number in front of its last "."
     // (counting up from firstNumber) until the name is free; empty when no
     // number up to OutputName::kMaxNumber frees it.

@@ -46,7 +46,6 @@ public:
     AddFlow &addFlow() { return *adder; }
     OutputNaming &outputNaming() { return *naming; }
     ConversionController &conversion();
-    SnapshotChoices &snapshotChoices() { return snapshots; }
     OptionState &options() { return optionState; }
 
     // Time text: hours (at least two digits), minutes and seconds.

@@ -51,11 +51,6 @@ void openProgress::showAdding()
     show();
 }
 
-int openProgress::value() const
-{
-    return ui->progressBarFileNum->value();
-}
-
 void openProgress::setValue(int value)
 {
     ui->progressBarFileNum->setValue(value);

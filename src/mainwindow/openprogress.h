@@ -22,7 +22,6 @@ public:
 
     // Shows the dialog for an add, with its Cancel.
     void showAdding();
-    int value() const;
     void setValue(int value);
     void setRange(int minimum, int maximum);
     // Shows "Add file: " and the name.

@@ -34,7 +34,6 @@ QString &installDirOverride()
     return path;
 }
 
-constexpr qint64 kNoFreeBytesOverride = -1;
 // The threads that allocate much (the add's, the preview's) share these few.
 constexpr int kMallocArenas = 4;
 
@@ -75,12 +74,6 @@ void writeFileStamp(const char *path)
     line[at++] = '\n';
     const ssize_t written = ::write(STDOUT_FILENO, line, size_t(at));
     (void)written;
-}
-
-qint64 &freeBytesOverride()
-{
-    static qint64 bytes = kNoFreeBytesOverride;
-    return bytes;
 }
 
 Platform::PowerOffFunction &powerOffOverride()
@@ -230,14 +223,7 @@ bool Platform::openUrl(const QString &address)
 
 qint64 Platform::freeBytes(const QString &path)
 {
-    if (freeBytesOverride() != kNoFreeBytesOverride)
-        return freeBytesOverride();
     return FileCalls::freeBytes(path);
-}
-
-void Platform::setFreeBytesOverride(qint64 bytes)
-{
-    freeBytesOverride() = bytes < 0 ? kNoFreeBytesOverride : bytes;
 }
 
 bool Platform::powerOff(QString *error)

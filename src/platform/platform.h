@@ -16,6 +16,7 @@ public:
     // The folder that holds the program, its tools and its data: the
     // program's own folder, unless a test points elsewhere.
     static QString installDir();
+    // For tests and benchmarks, which must not run or change the installed program.
     static void setInstallDir(const QString &path);
 
     // Keeps the program's address space to what it uses. The C library's
@@ -58,15 +59,12 @@ public:
     // Free bytes on the file system that holds path (or its nearest existing
     // parent); -1 when it cannot be told.
     static qint64 freeBytes(const QString &path);
-    // Tests make a full disk without filling one: a reading that freeBytes
-    // answers for every path until it is cleared with -1.
-    static void setFreeBytesOverride(qint64 bytes);
 
     // Asks the system to switch the computer off (logind over the system
     // bus). False and the reason when it refuses or cannot be asked; on
     // success the system carries the shutdown out, we close nothing ourselves.
     static bool powerOff(QString *error = nullptr);
-    // Tests replace the request so that no test can switch a machine off.
+    // Tests only: no test may switch the machine off.
     using PowerOffFunction = std::function<bool(QString *error)>;
     static void setPowerOffOverride(PowerOffFunction request);
 

@@ -47,13 +47,6 @@ void startPlayerThread(std::thread &handle, PlayerState *is, void (*body)(Player
     });
 }
 
-int livePlayerThreads(quint64 playerId) {
-    Registry &r = registry();
-    std::lock_guard<std::mutex> lock(r.mutex);
-    const auto it = r.liveThreads.find(playerId);
-    return it == r.liveThreads.end() ? 0 : it->second;
-}
-
 int livePlayerThreads() {
     Registry &r = registry();
     std::lock_guard<std::mutex> lock(r.mutex);

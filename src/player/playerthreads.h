@@ -14,8 +14,6 @@ struct PlayerState;
 // up (a read on a share that does not answer, a sound device that does not
 // close) is freed by the last of its threads to end.
 void startPlayerThread(std::thread &handle, PlayerState *is, void (*body)(PlayerState *));
-// Threads of the player `playerId` that were started and have not returned.
-int livePlayerThreads(quint64 playerId);
 // Threads of every player that have not returned.
 int livePlayerThreads();
 // Waits until every thread of the player `playerId` has returned, for

@@ -21,11 +21,6 @@ void PreviewFrame::setImage(QImage &&image) {
     old = std::exchange(m_image, std::move(image));
 }
 
-bool PreviewFrame::isNull() const {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_image.isNull();
-}
-
 void PreviewFrame::clear() {
     setImage(QImage());
 }

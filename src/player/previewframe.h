@@ -13,7 +13,6 @@ public:
     QImage image() const;
     void setImage(const QImage &image);
     void setImage(QImage &&image);
-    bool isNull() const;
     void clear();
 
 private:

@@ -23,7 +23,6 @@ std::mutex requestMutex;
 std::deque<SnapshotRequest> requests; // requestMutex
 // Taken off the queue by the video thread and not yet written.
 QStringList inFlight; // requestMutex
-QString lastPath;     // requestMutex
 
 void finishInFlight(const QString &path) {
     std::lock_guard<std::mutex> lock(requestMutex);
@@ -35,18 +34,7 @@ void finishInFlight(const QString &path) {
 void requestSnapshot(const QString &path, int quality) {
     std::lock_guard<std::mutex> lock(requestMutex);
     requests.push_back({path, quality});
-    lastPath = path;
     captureRequested = 1;
-}
-
-QString capturePath() {
-    std::lock_guard<std::mutex> lock(requestMutex);
-    return lastPath;
-}
-
-int pendingSnapshotCount() {
-    std::lock_guard<std::mutex> lock(requestMutex);
-    return int(requests.size());
 }
 
 void clearSnapshotRequests() {

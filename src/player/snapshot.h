@@ -24,9 +24,6 @@ extern std::atomic<bool> captureSaved;
 // Queues a snapshot of the next picture into `path`, with the quality that
 // snapshotQuality holds now unless another is given.
 void requestSnapshot(const QString &path, int quality = snapshotQuality.load());
-// The path of the last request raised.
-QString capturePath();
-int pendingSnapshotCount();
 void clearSnapshotRequests();
 
 // The video thread's side: takes the oldest request, if any.

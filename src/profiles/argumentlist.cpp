@@ -149,27 +149,6 @@ bool isTrimmed(const ArgumentList &list) {
     return find(list, kTrimStart) >= 0;
 }
 
-void setTrim(ArgumentList &list, const QString &start, const QString &length) {
-    int ss = find(list, kTrimStart);
-    if (ss >= 0 && ss + 1 < list.size()) {
-        list[ss + 1] = start;
-    } else {
-        int at = find(list, kInput);
-        if (at < 0)
-            at = 0;
-        list.insert(at, kTrimStart);
-        list.insert(at + 1, start);
-        ss = at;
-    }
-    const int t = find(list, kTrimLength);
-    if (t >= 0 && t + 1 < list.size()) {
-        list[t + 1] = length;
-    } else {
-        list.insert(ss + 2, kTrimLength);
-        list.insert(ss + 3, length);
-    }
-}
-
 ArgumentList carryOver(const ArgumentList &previous, ArgumentList fresh) {
     if (isTrimmed(previous)) {
         // Taken by word rather than by position, so a list that some older

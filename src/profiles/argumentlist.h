@@ -79,7 +79,6 @@ bool replaceVideoCodec(ArgumentList &list, const QStringList &group);
 
 // Trimming: "-ss" start "-t" length in front of "-i".
 bool isTrimmed(const ArgumentList &list);
-void setTrim(ArgumentList &list, const QString &start, const QString &length);
 
 // Puts the trim pairs and crop pairs of a row's previous list into its newly
 // built list: the trim pairs in front, each crop pair in front of "-y".

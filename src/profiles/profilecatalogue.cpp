@@ -250,15 +250,6 @@ bool ProfileCatalogue::isAudioOnly(int categoryIndex) {
     return categoryIndex == kAudioOnlyCategory;
 }
 
-int ProfileCatalogue::profileCount(int categoryIndex) {
-    int count = 0;
-    for (const ProfileEntry &entry : entries()) {
-        if (entry.categoryIndex == categoryIndex)
-            ++count;
-    }
-    return count;
-}
-
 QStringList ProfileCatalogue::descriptions(int categoryIndex) {
     QStringList list;
     for (const ProfileEntry &entry : entries()) {
@@ -304,17 +295,6 @@ QString ProfileCatalogue::devicePicture(int categoryIndex, int detailIndex) {
             return QString::fromLatin1(kIpodNanoPicture);
     }
     return QString::fromLatin1(kCategories[categoryIndex].picture);
-}
-
-QStringList ProfileCatalogue::devicePictures() {
-    QStringList pictures;
-    for (const CategoryRow &row : kCategories) {
-        const QString picture = QString::fromLatin1(row.picture);
-        if (!pictures.contains(picture))
-            pictures << picture;
-    }
-    pictures << QString::fromLatin1(kIpodNanoPicture) << QString::fromLatin1(kIpodTouchPicture);
-    return pictures;
 }
 
 QString ProfileCatalogue::extension(const QString &formatLabel) {

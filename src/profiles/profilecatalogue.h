@@ -27,7 +27,6 @@ struct ProfileEntry {
 class ProfileCatalogue {
 public:
     static constexpr int kCategoryCount = 15;
-    static constexpr int kProfileCount = 144;
     static constexpr int kAudioOnlyCategory = 1; // "General Audio"
     static constexpr int kKeyFactor = 100;
 
@@ -35,8 +34,6 @@ public:
     // Index of the category whose text equals text exactly; -1 for none.
     static int categoryIndex(const QString &text);
     static bool isAudioOnly(int categoryIndex);
-    // Number of profiles of a category; 0 outside 0..14.
-    static int profileCount(int categoryIndex);
     // The descriptions of one category in detail order; empty outside 0..14.
     static QStringList descriptions(int categoryIndex);
 
@@ -50,8 +47,6 @@ public:
     // current profile; categories 0, 6 and every value outside 1..14 show the
     // default picture.
     static QString devicePicture(int categoryIndex, int detailIndex);
-    // Every picture name the categories use (16).
-    static QStringList devicePictures();
 
     // The output file extension for a format label: its lower-case form.
     static QString extension(const QString &formatLabel);

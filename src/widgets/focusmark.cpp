@@ -16,10 +16,6 @@ FocusMark::FocusMark(QWidget *window) : QObject(window), window(window) {
     qApp->installEventFilter(this);
 }
 
-QWidget *FocusMark::markedWidget() const {
-    return shown && frame ? frame->widget() : nullptr;
-}
-
 bool FocusMark::eventFilter(QObject *watched, QEvent *event) {
     if (event->type() != QEvent::FocusIn || !watched->isWidgetType())
         return false;
@@ -40,8 +36,7 @@ bool FocusMark::eventFilter(QObject *watched, QEvent *event) {
         // from a popup, keeps the frame as it was.
         break;
     }
-    shown = keyboardMovesFocus;
-    mark(shown ? widget : nullptr);
+    mark(keyboardMovesFocus ? widget : nullptr);
     return false;
 }
 

@@ -19,9 +19,6 @@ class FocusMark : public QObject {
 public:
     explicit FocusMark(QWidget *window);
 
-    // The control framed now; null while no frame is shown.
-    QWidget *markedWidget() const;
-
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -30,5 +27,4 @@ private:
 
     QWidget *window;
     QPointer<QFocusFrame> frame;
-    bool shown = false;
 };

@@ -216,7 +216,7 @@ void TestBrokenMedia::preview(const QString &file) {
         // A file without pictures has nothing to snapshot, and damaged
         // pictures may never decode: a request left waiting is dropped.
         if (is->video_stream)
-            (void)QTest::qWaitFor([] { return pendingSnapshotCount() == 0; }, kSnapshotBoundMs);
+            (void)QTest::qWaitFor([] { return captureRequested.load() == 0; }, kSnapshotBoundMs);
         clearSnapshotRequests();
     }
     {

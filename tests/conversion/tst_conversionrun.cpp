@@ -161,7 +161,6 @@ void TestConversionRun::endsOnlyWhenTheLastTranscoderHasExited() {
     const TickDecision finish = run.tick(false, list);
     QCOMPARE(finish.action, Action::Finish);
     QCOMPARE(finish.rowsToUncheck, QList<int>{0});
-    QCOMPARE(run.doneSeconds(), 0);
 }
 
 void TestConversionRun::showsJobsOfUnknownLengthAsBusy() {
@@ -191,7 +190,6 @@ void TestConversionRun::followsChecksMadeDuringTheRun() {
     run.start(list);
     QCOMPARE(run.totalSeconds(), 50);
     QCOMPARE(run.tick(false, list).row, 1);
-    QCOMPARE(run.jobNumber(), 2);
 
     // The user unchecks the last row while the first job runs.
     list[3].checked = false;

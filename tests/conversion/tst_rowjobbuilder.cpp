@@ -1,15 +1,13 @@
-#include <QFile>
-#include <QTemporaryDir>
 #include <QTreeWidgetItem>
 #include <QtTest>
 
-#include "conversion/avsscript.h"
 #include "conversion/rowjobbuilder.h"
 #include "profiles/argumentlist.h"
 
 namespace {
 
 const QString kSource = QStringLiteral("/media/in/clip.mts");
+const QString kScriptFolder = QStringLiteral("/home/u/.quillora/tmp");
 
 ComboState combo(const QStringList &items, int current) {
     return ComboState{items, current};
@@ -42,11 +40,6 @@ RowJobInput aviInput(const QString &scriptFolder) {
     return in;
 }
 
-QByteArray contents(const QString &path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 } // namespace
 
 class TestRowJobBuilder : public QObject {
@@ -65,9 +58,7 @@ private slots:
 };
 
 void TestRowJobBuilder::newRow() {
-    QTemporaryDir dir;
-    const QString folder = dir.path() + "/tmp"; // made on the first script
-    const RowJob job = RowJobBuilder::buildAndWrite(aviInput(folder));
+    const RowJob job = RowJobBuilder::build(aviInput(kScriptFolder));
     QVERIFY(job.valid);
     QVERIFY2(job.error.isEmpty(), qPrintable(job.error));
     QCOMPARE(job.arguments,
@@ -80,9 +71,9 @@ void TestRowJobBuilder::newRow() {
     QCOMPARE(job.optionItems.at(FileRow::VaspectItems), (QStringList{"default", "4:3", "16:9"}));
     QCOMPARE(job.optionItems.at(FileRow::ProfileDetailsItems).size(), 2);
     QVERIFY(job.seedsEffects);
-    QCOMPARE(job.effects, (QStringList{"1", "0", "1", kSource, folder + "/avsifile0.avs",
-                                       folder + "/avsifile0.png"}));
-    const QString script = QString::fromUtf8(contents(job.scriptPath));
+    QCOMPARE(job.effects, (QStringList{"1", "0", "1", kSource, kScriptFolder + "/avsifile0.avs",
+                                       kScriptFolder + "/avsifile0.png"}));
+    const QString &script = job.scriptText;
     QVERIFY(script.contains("clip = FFmpegSource2(\"/media/in/clip.mts\""));
     QVERIFY(script.contains("OutputChannels = 2\nOutputSamplesPerSec = 44100\n"));
     QVERIFY(script.contains("clip = clip.Crop(0, 0, 720, 576)"));
@@ -91,10 +82,8 @@ void TestRowJobBuilder::newRow() {
 }
 
 void TestRowJobBuilder::rebuildKeepsInputEffectsAndScript() {
-    QTemporaryDir dir;
-    RowJobInput in = aviInput(dir.path());
-    const RowJob first = RowJobBuilder::buildAndWrite(in);
-    const QByteArray script = contents(first.scriptPath);
+    RowJobInput in = aviInput(kScriptFolder);
+    const RowJob first = RowJobBuilder::build(in);
 
     // A profile choice: no file is being added, the combo boxes show MP4.
     in.newInputPath.clear();
@@ -104,41 +93,39 @@ void TestRowJobBuilder::rebuildKeepsInputEffectsAndScript() {
     in.profileIndex = 1;
     in.vcodec = combo({"H.264/MPEG-4 AVC", "MPEG-4"}, 0);
     in.achannels = combo({"Mono", "Stereo"}, 0);
-    const RowJob second = RowJobBuilder::buildAndWrite(in);
+    const RowJob second = RowJobBuilder::build(in);
     QCOMPARE(Arguments::inputPath(second.arguments), kSource);
     QCOMPARE(second.arguments.last(), QString("/media/out/clip.mp4"));
     QCOMPARE(Arguments::value(second.arguments, "-vcodec"), QString("libx264"));
     QCOMPARE(second.settingsIndexes.at(FileRow::ProfileIndex), QString("1"));
     QVERIFY(!second.seedsEffects);
     QCOMPARE(second.effects, first.effects);
-    QCOMPARE(contents(first.scriptPath), script);
-    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"avsifile0.avs"});
+    QVERIFY(second.scriptText.isEmpty()); // the first one's script stays as it is
 }
 
 void TestRowJobBuilder::rebuildCarriesTrimAndCrop() {
-    QTemporaryDir dir;
-    RowJobInput in = aviInput(dir.path());
+    RowJobInput in = aviInput(kScriptFolder);
     in.newInputPath.clear();
     in.previousArguments =
         QStringList{"-ss", "12", "-t",      "30",  "-i",      kSource,      "-cropleft",
                     "8",   "-y", "-vcodec", "flv", "-acodec", "libmp3lame", "/o/a.flv"};
     in.previousEffects = QStringList{
-        "2.5", "10", "1", kSource, dir.path() + "/avsifile7.avs", dir.path() + "/avsifile7.png"};
-    const RowJob job = RowJobBuilder::buildAndWrite(in);
+        "2.5", "10", "1", kSource, kScriptFolder + "/avsifile7.avs", kScriptFolder + "/avsifile7.png"};
+    const RowJob job = RowJobBuilder::build(in);
     QCOMPARE(job.arguments.mid(0, 9),
              (QStringList{"-ss", "12", "-t", "30", "-i", kSource, "-cropleft", "8", "-y"}));
     QCOMPARE(job.effects, in.previousEffects);
-    QVERIFY(!QFile::exists(dir.path() + "/avsifile7.avs")); // the editor's to write
+    QVERIFY(!job.seedsEffects); // its script is the editor's to write
+    QVERIFY(job.scriptText.isEmpty());
 }
 
 void TestRowJobBuilder::emptyCombos() {
-    QTemporaryDir dir;
     RowJobInput in;
     in.deviceIndex = 1;
     in.profileIndex = 3;
     in.newInputPath = kSource;
     in.outputPath = "/media/out/clip.amr";
-    in.scriptFolder = dir.path();
+    in.scriptFolder = kScriptFolder;
     const RowJob job = RowJobBuilder::build(in);
     QVERIFY(job.valid);
     QCOMPARE(job.settingsIndexes,
@@ -150,19 +137,17 @@ void TestRowJobBuilder::emptyCombos() {
 }
 
 void TestRowJobBuilder::rowsGetTheirOwnScripts() {
-    QTemporaryDir dir;
-    const RowJob a = RowJobBuilder::buildAndWrite(aviInput(dir.path()));
-    RowJobInput next = aviInput(dir.path());
+    const RowJob a = RowJobBuilder::build(aviInput(kScriptFolder));
+    RowJobInput next = aviInput(kScriptFolder);
     next.scriptNumber = 1;
-    const RowJob b = RowJobBuilder::buildAndWrite(next);
-    QCOMPARE(a.scriptPath, dir.path() + "/avsifile0.avs");
-    QCOMPARE(b.scriptPath, dir.path() + "/avsifile1.avs");
-    QVERIFY(QFile::exists(a.scriptPath) && QFile::exists(b.scriptPath));
+    const RowJob b = RowJobBuilder::build(next);
+    QCOMPARE(a.scriptPath, kScriptFolder + "/avsifile0.avs");
+    QCOMPARE(b.scriptPath, kScriptFolder + "/avsifile1.avs");
+    QVERIFY(!a.scriptText.isEmpty() && !b.scriptText.isEmpty());
 }
 
 void TestRowJobBuilder::xvidAspectOnTheRowBeingBuilt() {
-    QTemporaryDir dir;
-    RowJobInput in = aviInput(dir.path());
+    RowJobInput in = aviInput(kScriptFolder);
     in.vcodec = combo({"MPEG-4", "Xvid"}, 1);
     in.vaspect.current = 2; // "16:9" in the box: Xvid takes the source's own shape
     const RowJob job = RowJobBuilder::build(in);
@@ -179,36 +164,32 @@ void TestRowJobBuilder::xvidAspectOnTheRowBeingBuilt() {
 }
 
 void TestRowJobBuilder::noInput() {
-    QTemporaryDir dir;
-    RowJobInput in = aviInput(dir.path());
+    RowJobInput in = aviInput(kScriptFolder);
     in.newInputPath.clear();
-    const RowJob job = RowJobBuilder::buildAndWrite(in);
+    const RowJob job = RowJobBuilder::build(in);
     QVERIFY(!job.valid);
     QVERIFY(!job.error.isEmpty());
     QVERIFY(job.arguments.isEmpty());
-    QVERIFY(QDir(dir.path()).isEmpty());
+    QVERIFY(job.scriptText.isEmpty());
     QTreeWidgetItem item;
     RowJobBuilder::store(&item, job);
     QVERIFY(FileRow::arguments(&item).isEmpty());
 }
 
 void TestRowJobBuilder::unquotableSource() {
-    QTemporaryDir dir;
-    RowJobInput in = aviInput(dir.path());
+    RowJobInput in = aviInput(kScriptFolder);
     in.newInputPath = "/media/in/two\nlines.mp4";
-    const RowJob job = RowJobBuilder::buildAndWrite(in);
+    const RowJob job = RowJobBuilder::build(in);
     // The row still converts from its source; only the script is refused.
     QVERIFY(job.valid);
     QCOMPARE(Arguments::inputPath(job.arguments), in.newInputPath);
     QVERIFY(job.error.contains("cannot be written"));
     QVERIFY(job.scriptText.isEmpty());
-    QVERIFY(!QFile::exists(job.scriptPath));
     QCOMPARE(job.effects.size(), 6);
 }
 
 void TestRowJobBuilder::storeIntoTheRow() {
-    QTemporaryDir dir;
-    const RowJob job = RowJobBuilder::build(aviInput(dir.path()));
+    const RowJob job = RowJobBuilder::build(aviInput(kScriptFolder));
     QTreeWidgetItem item;
     RowJobBuilder::store(&item, job);
     QCOMPARE(item.data(1, 32).toStringList(), job.arguments);

@@ -48,7 +48,7 @@ void TestSuspenderListing::findsTheIdentifier_data() {
 
 void TestSuspenderListing::findsTheIdentifier() {
     QFETCH(QString, listing);
-    QTEST(Suspender::findTranscoderPid(listing), "pid");
+    QTEST(Suspender::findPids(listing, QStringLiteral("korvex")).value(0), "pid");
 }
 
 void TestSuspenderListing::readsTheResumeCount_data() {

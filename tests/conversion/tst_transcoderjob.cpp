@@ -45,27 +45,6 @@ constexpr int kMaxLateChunks = 20;
 // How long a held job is watched for progress.
 constexpr int kHeldMs = 700;
 
-qint64 parentOf(qint64 pid) {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return 0;
-    const QByteArray text = stat.readAll();
-    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-    return fields.size() > 1 ? fields.at(1).toLongLong() : 0;
-}
-
-QList<qint64> childrenOf(qint64 pid) {
-    QList<qint64> children;
-    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
-    for (const QString &entry : entries) {
-        bool number = false;
-        const qint64 candidate = entry.toLongLong(&number);
-        if (number && parentOf(candidate) == pid)
-            children << candidate;
-    }
-    return children;
-}
-
 QStringList filesIn(const QString &folder) {
     return QDir(folder).entryList(QDir::Files | QDir::Hidden);
 }

@@ -80,7 +80,8 @@ void TestFileRow::estimateInMediaInfo() {
 void TestFileRow::rolesPerColumn() {
     // Role 33 means three things, one per column: none overwrites another.
     QTreeWidgetItem item;
-    FileRow::setSettingsIndexes(&item, FileRow::emptySettingsIndexList());
+    FileRow::setSettingsIndexes(
+        &item, SettingsIndexList(FileRow::SettingsIndexCount, QStringLiteral("-1")));
     item.setData(FileRow::StatusColumn, FileRow::StatusWordRole, FileRow::kStatusFinished);
     MediaInfo info;
     for (int k = 0; k < FileRow::MediaInfoCount; ++k)

@@ -549,7 +549,6 @@ void tst_ListOperations::convertMarksCheckedRowsWaiting()
     QCOMPARE(row(0)->text(FileRow::StatusColumn), FileRow::kStatusWaiting);
     QCOMPARE(row(1)->text(FileRow::StatusColumn), FileRow::kStatusReady);
     QCOMPARE(row(2)->text(FileRow::StatusColumn), FileRow::kStatusReady);
-    QCOMPARE(window->conversion().run().jobNumber(), 0);
     QCOMPARE(window->conversion().run().totalSeconds(), 2);
     QVERIFY(window->conversion().isActive());
     QVERIFY(jobTick()->isActive());

@@ -29,7 +29,7 @@ ArgumentList editedList() {
 RowState row(const ArgumentList &arguments) {
     RowState state;
     state.arguments = arguments;
-    state.settingsIndexes = FileRow::emptySettingsIndexList();
+    state.settingsIndexes = SettingsIndexList(FileRow::SettingsIndexCount, QStringLiteral("-1"));
     state.mediaInfo = FileRow::emptyMediaInfo();
     state.mediaInfo[FileRow::InputSize] = "640x480";
     state.mediaInfo[FileRow::InputFrameRate] = "29.97";

@@ -30,6 +30,12 @@ void list(TakenPaths &taken, const QString &path)
     taken.setRow(next++, path, QString());
 }
 
+// Neither listed nor on disk: a new output may take path as it is.
+bool isFree(const TakenPaths &taken, const QString &path)
+{
+    return taken.free(path, 1) == path;
+}
+
 // How often this thread has waited (for the helper's answers, among others).
 qint64 waitsOfThisThread()
 {
@@ -58,9 +64,9 @@ void tst_TakenPaths::samePlaceUnderAnotherName()
     list(taken, root.filePath(QStringLiteral("out/clip.mp4")));
     list(taken, root.filePath(QStringLiteral("out/other.avi")));
     list(taken, QString());
-    QVERIFY(!taken.isFree(root.filePath(QStringLiteral("link/clip.mp4"))));
-    QVERIFY(!taken.isFree(root.filePath(QStringLiteral("out/../link/other.avi"))));
-    QVERIFY(taken.isFree(root.filePath(QStringLiteral("link/clip.avi"))));
+    QVERIFY(!isFree(taken, root.filePath(QStringLiteral("link/clip.mp4"))));
+    QVERIFY(!isFree(taken, root.filePath(QStringLiteral("out/../link/other.avi"))));
+    QVERIFY(isFree(taken, root.filePath(QStringLiteral("link/clip.avi"))));
 }
 
 void tst_TakenPaths::freeCountsUpFromTheFirstNumber()
@@ -137,9 +143,9 @@ void tst_TakenPaths::filesOnDiskAreTaken()
                         root.filePath(QStringLiteral("link.avi"))));
 
     const TakenPaths taken;
-    QVERIFY(!taken.isFree(root.filePath(QStringLiteral("clip.avi"))));
+    QVERIFY(!isFree(taken, root.filePath(QStringLiteral("clip.avi"))));
     // A link that leads nowhere would still be written through.
-    QVERIFY(!taken.isFree(root.filePath(QStringLiteral("link.avi"))));
+    QVERIFY(!isFree(taken, root.filePath(QStringLiteral("link.avi"))));
     QCOMPARE(taken.free(root.filePath(QStringLiteral("clip.avi")), 1),
              root.filePath(QStringLiteral("clip2.avi")));
     // A numbered name is numbered again from its plain name, not once more.
@@ -170,7 +176,7 @@ void tst_TakenPaths::aSearchWaitsForTheHelperAFewTimes()
     FileCalls::Channel::setForThisThread(&channel);
     const auto unset = qScopeGuard([] { FileCalls::Channel::setForThisThread(nullptr); });
     // The first call may wait for the helper to start.
-    QVERIFY(!taken.isFree(wanted));
+    QVERIFY(!isFree(taken, wanted));
     const qint64 before = waitsOfThisThread();
     QCOMPARE(taken.free(wanted, 1), free);
     const qint64 waits = waitsOfThisThread() - before;

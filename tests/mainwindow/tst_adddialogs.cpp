@@ -44,7 +44,7 @@ void tst_AddDialogs::progressShowsTheFile()
     QVERIFY(!dialog.findChild<QPushButton *>(QStringLiteral("pushButtonShutDown"))->isVisibleTo(&dialog));
     dialog.setRange(0, 3);
     dialog.setValue(2);
-    QCOMPARE(dialog.value(), 2);
+    QCOMPARE(dialog.findChild<QProgressBar *>()->value(), 2);
     QCOMPARE(dialog.findChild<QProgressBar *>()->maximum(), 3);
     dialog.setFileName(QStringLiteral("clip.mp4"));
     QCOMPARE(label(&dialog, "labelFileNum")->text(), QStringLiteral("Add file: clip.mp4"));

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStyleOptionButton>
 #include <QStyleFactory>
 #include <QTemporaryDir>
@@ -253,7 +254,12 @@ void tst_Forms::picturesFitTheirWindows() {
         QVERIFY2(!picture.isNull(), qPrintable(path));
         QVERIFY2(picture.size() == size, qPrintable(path));
     }
-    for (const QString &path : ProfileCatalogue::devicePictures()) {
+    // Every picture beside the category box, as the profiles choose them.
+    QSet<QString> devicePictures;
+    for (const ProfileEntry &entry : ProfileCatalogue::entries())
+        devicePictures.insert(
+            ProfileCatalogue::devicePicture(entry.categoryIndex, entry.detailIndex));
+    for (const QString &path : devicePictures) {
         const QImage picture(path);
         QVERIFY2(!picture.isNull(), qPrintable(path));
         QVERIFY2(picture.size() == mainForm.label_pic->size(), qPrintable(path));

@@ -145,7 +145,6 @@ void tst_MainWindow::constructionLeavesTheWindowIdle()
     QVERIFY(ui()->PathLine->isEnabled() && ui()->browsePushButton->isEnabled());
     QCOMPARE(ui()->labelTime->text(), QStringLiteral("00:00:00 / 00:00:00"));
     QVERIFY(window->addFlow().probe().hasVideo && window->addFlow().probe().audioOnly);
-    QCOMPARE(window->conversion().run().jobNumber(), 0);
 
     // The list keeps its two data columns out of sight.
     QTreeWidget *list = ui()->treeWidget;
@@ -160,8 +159,6 @@ void tst_MainWindow::constructionLeavesTheWindowIdle()
         if (action->isChecked())
             checked << action->text();
     QCOMPARE(checked, QStringList({"BMP"}));
-    QCOMPARE(window->snapshotChoices().suffix(), QStringLiteral(".bmp"));
-    QCOMPARE(window->snapshotChoices().format(), SnapshotChoices::Bmp);
 }
 
 void tst_MainWindow::productRecordAndFolders()
@@ -178,7 +175,7 @@ void tst_MainWindow::productRecordAndFolders()
     QVERIFY(QDir(SettingsFile::defaultOutputFolder()).exists());
     QVERIFY(QDir(SettingsFile::defaultSnapshotFolder()).exists());
     QCOMPARE(ui()->PathLine->text(), SettingsFile::defaultOutputFolder());
-    QCOMPARE(window->snapshotChoices().folder(), SettingsFile::defaultSnapshotFolder());
+    QCOMPARE(shownSnapshotFolder(window), SettingsFile::defaultSnapshotFolder());
     QVERIFY(QDir().mkpath(Platform::desktopDir()));
     QCOMPARE(openDialogFolder(), Platform::desktopDir());
 }
@@ -192,7 +189,7 @@ void tst_MainWindow::settingsFoldersWinOverDefaults()
     SettingsFile::setValue(SettingsFile::kFolder, incoming);
     window = new MainWindow;
     QCOMPARE(ui()->PathLine->text(), QStringLiteral("/srv/films"));
-    QCOMPARE(window->snapshotChoices().folder(), QStringLiteral("/srv/pictures/"));
+    QCOMPARE(shownSnapshotFolder(window), QStringLiteral("/srv/pictures/"));
     QCOMPARE(openDialogFolder(), incoming);
     // The default folders are made all the same.
     QVERIFY(SettingsFile::flush());
@@ -218,7 +215,7 @@ void tst_MainWindow::garbageSettingsReadAsDefaults()
     file.close();
     window = new MainWindow;
     QCOMPARE(ui()->PathLine->text(), SettingsFile::defaultOutputFolder());
-    QCOMPARE(window->snapshotChoices().folder(), SettingsFile::defaultSnapshotFolder());
+    QCOMPARE(shownSnapshotFolder(window), SettingsFile::defaultSnapshotFolder());
     QVERIFY(QDir().mkpath(Platform::desktopDir()));
     QCOMPARE(openDialogFolder(), Platform::desktopDir());
 }
@@ -232,7 +229,7 @@ void tst_MainWindow::damagedSettingsKeepEveryValidKey()
     file.close();
     window = new MainWindow;
     QCOMPARE(ui()->PathLine->text(), QStringLiteral("/srv/films"));
-    QCOMPARE(window->snapshotChoices().folder(), QStringLiteral("/srv/pictures/"));
+    QCOMPARE(shownSnapshotFolder(window), QStringLiteral("/srv/pictures/"));
 }
 
 void tst_MainWindow::unsavableSettingsAreToldOnce()

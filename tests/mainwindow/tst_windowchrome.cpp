@@ -24,7 +24,6 @@
 #include <QTreeWidget>
 #include <QUrl>
 
-#include "widgets/focusmark.h"
 #include "mainwindow/version.h"
 #include "filelist/statuscell.h"
 #include "mainwindow/about.h"
@@ -40,6 +39,17 @@
 using namespace WindowTestSupport;
 
 namespace {
+
+// The control of `window` that a focus frame surrounds; null while none is
+// shown. The frame moves to the parent of the control it surrounds, and the
+// window's dialogs have frames of their own.
+QWidget *framedWidget(QWidget *window) {
+    for (QFocusFrame *frame : window->findChildren<QFocusFrame *>()) {
+        if (frame->isVisible() && frame->widget() && frame->widget()->window() == window)
+            return frame->widget();
+    }
+    return nullptr;
+}
 
 // One of the dialogs the window keeps for its whole life.
 template <class Dialog> Dialog *windowsOwn() {
@@ -249,8 +259,6 @@ void tst_WindowChrome::keyboardReachesEveryControl()
         if (control->isVisible() && control->isEnabled())
             expected << QLatin1String(name);
     }
-    auto *mark = window->findChild<FocusMark *>();
-    QVERIFY(mark);
     ui()->AddFile->setFocus(Qt::OtherFocusReason);
     QStringList visited;
     QWidget *focused = nullptr;
@@ -261,7 +269,7 @@ void tst_WindowChrome::keyboardReachesEveryControl()
         QVERIFY2(window->rect().contains(QRect(focused->mapTo(window, QPoint()), focused->size())),
                  qPrintable(visited.last()));
         if (visited.size() > 1)
-            QCOMPARE(mark->markedWidget(), focused);
+            QCOMPARE(framedWidget(window), focused);
         QTest::keyClick(focused, Qt::Key_Tab);
     } while (QApplication::focusWidget() != ui()->AddFile && visited.size() <= expected.size());
     QCOMPARE(visited, expected);
@@ -270,7 +278,7 @@ void tst_WindowChrome::keyboardReachesEveryControl()
                                 "ConvertePushButton", "PlayButton", "volumeHSlider"})
         QVERIFY2(visited.contains(QLatin1String(stop)), stop);
     QTest::keyClick(ui()->AddFile, Qt::Key_Backtab);
-    QCOMPARE(mark->markedWidget(), static_cast<QWidget *>(ui()->closeAll));
+    QCOMPARE(framedWidget(window), static_cast<QWidget *>(ui()->closeAll));
     auto *frame = window->findChild<QFocusFrame *>();
     QVERIFY(frame && frame->isVisible());
     const QPoint edge = frame->mapTo(window, QPoint(0, frame->height() / 2));
@@ -412,13 +420,10 @@ void tst_WindowChrome::dialogsMarkTheirFocus() {
 
     bool listOpened = false;
     const QStringList problems = checkEachDialog([&listOpened](QDialog *dialog) {
-        auto *mark = dialog->findChild<FocusMark *>();
-        if (!mark)
-            return QStringLiteral("no focus mark");
-        if (!QTest::qWaitFor([&] { return dialog->focusWidget() && mark->markedWidget(); }))
+        if (!QTest::qWaitFor([&] { return dialog->focusWidget() && framedWidget(dialog); }))
             return QStringLiteral("its first field is not marked");
         QWidget *first = dialog->focusWidget();
-        if (first->objectName() == QLatin1String("closeButton") || mark->markedWidget() != first)
+        if (first->objectName() == QLatin1String("closeButton") || framedWidget(dialog) != first)
             return QStringLiteral("opens on %1").arg(first->objectName());
         if (auto *box = qobject_cast<QComboBox *>(first)) {
             QTest::keyClick(box, Qt::Key_Return);
@@ -428,10 +433,7 @@ void tst_WindowChrome::dialogsMarkTheirFocus() {
         QTest::keyClick(first, Qt::Key_Tab);
         // The mark follows the focus as its events come, which a busy
         // machine may deliver a little later.
-        const auto marked = [&] {
-            auto *frame = dialog->findChild<QFocusFrame *>();
-            return mark->markedWidget() == dialog->focusWidget() && frame && frame->isVisible();
-        };
+        const auto marked = [&] { return framedWidget(dialog) == dialog->focusWidget(); };
         if (!QTest::qWaitFor(marked))
             return QStringLiteral("%1 not marked").arg(dialog->focusWidget()->objectName());
         return QString();
@@ -577,7 +579,7 @@ void tst_WindowChrome::foldersOpenThroughTheDesktop()
     DesktopRecorder recorder;
     QDesktopServices::setUrlHandler(QStringLiteral("file"), &recorder, "open");
     ui()->PathLine->setText(QStringLiteral("/srv/my films"));
-    window->snapshotChoices().setFolder(QStringLiteral("/srv/snap/"));
+    typeSnapshotFolder(window, QStringLiteral("/srv/snap"));
     window->on_openPushButton_clicked();
     window->openSnapshotFolder();
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));

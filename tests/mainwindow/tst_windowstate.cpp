@@ -152,7 +152,7 @@ void tst_WindowState::preferencesShowTheWindowsState()
         dialog->reject();
     });
     window->preferenceFun();
-    QCOMPARE(seen, QStringList({ui()->PathLine->text(), window->snapshotChoices().folder(), "1",
+    QCOMPARE(seen, QStringList({ui()->PathLine->text(), SettingsFile::defaultSnapshotFolder(), "1",
                                 "0", "Every Week"}));
     QVERIFY(!SettingsFile::contains(SettingsFile::kDown));
 }
@@ -180,7 +180,7 @@ void tst_WindowState::preferencesOkAppliesFormatFoldersAndAction()
     window->preferenceFun();
 
     QCOMPARE(SettingsFile::value(SettingsFile::kDown).toInt(), 0);
-    QCOMPARE(window->snapshotChoices().folder(), films + QLatin1Char('/'));
+    QCOMPARE(SettingsFile::value(SettingsFile::kSnapshot).toString(), films + QLatin1Char('/'));
     QStringList checked;
     for (QAction *format : snapshotFormatActions(ui()->setCaptureButton))
         if (format->isChecked())
@@ -208,7 +208,7 @@ void tst_WindowState::preferencesOkAppliesFormatFoldersAndAction()
     });
     window->preferenceFun();
     QCOMPARE(shownAction, 1);
-    QCOMPARE(shownFormat, window->snapshotChoices().format());
+    QCOMPARE(shownFormat, checkedSnapshotFormat(ui()->setCaptureButton));
 }
 
 void tst_WindowState::preferencesCancelKeepsWindowState()
@@ -232,8 +232,7 @@ void tst_WindowState::preferencesCancelKeepsWindowState()
     // Nothing chosen is kept: the settings and the window stay as they were.
     QVERIFY(!SettingsFile::contains(SettingsFile::kOutput));
     QCOMPARE(ui()->PathLine->text(), before);
-    QCOMPARE(window->snapshotChoices().format(), SnapshotChoices::Bmp);
-    QVERIFY(snapshotFormatActions(ui()->setCaptureButton).at(1)->isChecked());
+    QCOMPARE(checkedSnapshotFormat(ui()->setCaptureButton), 1); // BMP
     QVERIFY(!SettingsFile::contains(SettingsFile::kDown));
 }
 
@@ -257,14 +256,13 @@ void tst_WindowState::preferencesTypedFolderAndFormatLast()
     QCOMPARE(ui()->PathLine->text(), typed);
     QVERIFY(QDir(typed).exists());
     QCOMPARE(SettingsFile::value(SettingsFile::kOutput).toString(), typed);
-    QCOMPARE(window->snapshotChoices().folder(), typed + "/shots/");
+    QCOMPARE(shownSnapshotFolder(window), typed + "/shots/");
     QCOMPARE(SettingsFile::value(SettingsFile::kSnapshot).toString(), typed + "/shots/");
 
     // The next start begins with the chosen format.
     delete window;
     window = new MainWindow;
-    QCOMPARE(window->snapshotChoices().format(), SnapshotChoices::Png);
-    QCOMPARE(window->snapshotChoices().suffix(), QStringLiteral(".png"));
+    QCOMPARE(checkedSnapshotFormat(ui()->setCaptureButton), 2); // PNG
 
     // Refused as in Destination, with its message; the folder stays.
     const QString blocked = install->filePath(QStringLiteral("skelbrin/films"));

@@ -14,11 +14,15 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QStandardPaths>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 
+#include "mainwindow/mainwindow.h"
+#include "mainwindow/preferencedialog.h"
 #include "mainwindow/settingsfile.h"
 #include "mainwindow/version.h"
 #include "platform/platform.h"
@@ -129,6 +133,41 @@ inline QList<QAction *> snapshotFormatActions(const QToolButton *snapshotButton)
             return formats->actions();
     }
     return {};
+}
+
+// The place in the snapshot menu's format list of the format checked there;
+// -1 when none is.
+inline int checkedSnapshotFormat(const QToolButton *snapshotButton)
+{
+    const QList<QAction *> formats = snapshotFormatActions(snapshotButton);
+    for (int index = 0; index < formats.size(); ++index) {
+        if (formats.at(index)->isChecked())
+            return index;
+    }
+    return -1;
+}
+
+// The snapshot folder as the window's preferences show it.
+inline QString shownSnapshotFolder(MainWindow *window)
+{
+    QString shown;
+    whenModalOpens<preferenceDialog>([&shown](preferenceDialog *dialog) {
+        shown = dialog->findChild<QLineEdit *>(QStringLiteral("SnapPath"))->text();
+        dialog->reject();
+    });
+    window->preferenceFun();
+    return shown;
+}
+
+// A snapshot folder typed into the window's preferences and taken with OK.
+inline void typeSnapshotFolder(MainWindow *window, const QString &folder)
+{
+    whenModalOpens<preferenceDialog>([folder](preferenceDialog *dialog) {
+        dialog->findChild<QLineEdit *>(QStringLiteral("SnapPath"))->setText(folder);
+        QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("pushButtonOK")),
+                          Qt::LeftButton);
+    });
+    window->preferenceFun();
 }
 
 // What a combo box emits when the user picks an entry.

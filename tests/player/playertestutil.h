@@ -54,7 +54,7 @@ inline bool waitForPosition(double atLeast, int timeoutMs = kEventTimeoutMs) {
 // served after the last one on the same thread, tells when that one is whole:
 // a save is reported after the extra request was made.
 inline bool waitForSnapshotsSaved(const QString &scratchFolder, int timeoutMs = kEventTimeoutMs) {
-    if (!QTest::qWaitFor([] { return pendingSnapshotCount() == 0; }, timeoutMs))
+    if (!QTest::qWaitFor([] { return captureRequested.load() == 0; }, timeoutMs))
         return false;
     captureSaved = false;
     requestSnapshot(snapshotFileName(scratchFolder, QStringLiteral(".bmp")));

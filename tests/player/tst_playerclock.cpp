@@ -97,7 +97,7 @@ void TestPlayerClock::pictureNotYetDueChangesNothing() {
     playPosition = -7.0;
     refreshVideo(&player.state, fakeNow);
     QCOMPARE(player.state.picture_count, 1);
-    QVERIFY(previewFrame.isNull());
+    QVERIFY(previewFrame.image().isNull());
     QCOMPARE(playPosition.load(), -7.0);
 }
 
@@ -129,7 +129,7 @@ void TestPlayerClock::singleLatePictureShownUpToHalfASecond() {
         player.queue(2.0, 999.36, qRgb(255, 0, 0));
         player.state.video_pts = 2.04; // next due 0.6 s ago
         refreshVideo(&player.state, fakeNow);
-        QVERIFY(previewFrame.isNull());
+        QVERIFY(previewFrame.image().isNull());
         QCOMPARE(player.state.picture_count, 0);
         QCOMPARE(playPosition.load(), 2.0); // published in the same call
     }

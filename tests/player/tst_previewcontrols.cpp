@@ -37,6 +37,7 @@
 #include "player/playerthreads.h"
 #include "profiles/argumentlist.h"
 #include "playertestutil.h"
+#include "../mainwindow/windowtestsupport.h"
 #include "testfsmount.h"
 #include "ui_mainwindow.h"
 
@@ -166,10 +167,11 @@ void tst_PreviewControls::init() {
     SettingsFile::flush();
     QFile::remove(Platform::settingsFile());
     snapshots = new QTemporaryDir;
+    // The folder the user chose earlier: never the real default.
+    SettingsFile::setValue(SettingsFile::kSnapshot, snapshots->path());
     window = new MainWindow;
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window));
-    window->snapshotChoices().setFolder(snapshots->path());
 }
 
 void tst_PreviewControls::cleanup() {
@@ -434,9 +436,9 @@ void tst_PreviewControls::sliderActsOnTheRowOnShow() {
     list()->setCurrentItem(row(1));
     QTRY_VERIFY_WITH_TIMEOUT(isPlayerPaused(), kEventTimeoutMs);
     // Its pictures are not shown under the new name.
-    QVERIFY(previewFrame.isNull());
+    QVERIFY(previewFrame.image().isNull());
     QVERIFY(waitForPolls(2));
-    QVERIFY(previewFrame.isNull());
+    QVERIFY(previewFrame.image().isNull());
 
     QSlider *slider = ui()->horizontalSlider;
     slider->setSliderDown(true);
@@ -462,7 +464,7 @@ void tst_PreviewControls::playAfterRemovalOrCleanPlays() {
     QCOMPARE(list()->selectedItems(), QList<QTreeWidgetItem *>{list()->currentItem()});
     QCOMPARE(ui()->labelFileName->text(), QStringLiteral("av.mp4"));
     QCOMPARE(ui()->labelTime->text(), QStringLiteral("00:00:00 / 00:00:02"));
-    QVERIFY(previewFrame.isNull());
+    QVERIFY(previewFrame.image().isNull());
     window->on_PlayButton_clicked();
     QCOMPARE(currentPlayerState.load()->display_name, mediaPath(QStringLiteral("av.mp4")));
     QVERIFY(showsPlayingLook());
@@ -480,11 +482,11 @@ void tst_PreviewControls::playAfterRemovalOrCleanPlays() {
     // A clean leaves no picture behind: once the player's loop has taken
     // the stop, no refresh of it shows one.
     window->on_CleanFile_clicked();
-    QVERIFY(previewFrame.isNull());
+    QVERIFY(previewFrame.image().isNull());
     QTRY_VERIFY_WITH_TIMEOUT(!PlayerController::instance()->isLoopRunning(), kEventTimeoutMs);
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
-    QVERIFY(previewFrame.isNull());
+    QVERIFY(previewFrame.image().isNull());
 }
 
 void tst_PreviewControls::nextAndPreviousPlayTheNeighbour() {
@@ -665,12 +667,11 @@ void tst_PreviewControls::snapshotsInEveryFormat() {
     };
     for (int index = 0; index < formats.size(); ++index) {
         formats.at(index)->trigger();
-        QCOMPARE(window->snapshotChoices().format(), index);
         if (expected.at(index).quality != -1)
             QCOMPARE(snapshotQuality.load(), expected.at(index).quality);
         QTest::mouseClick(ui()->captureButton, Qt::LeftButton);
         const QString path = QDir(snapshots->path()).filePath(expected.at(index).name);
-        QTRY_COMPARE_WITH_TIMEOUT(capturePath(), path, kEventTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(path), kEventTimeoutMs);
         QVERIFY(waitForSnapshotsSaved(scratch.path()));
         QVERIFY2(QFile::exists(path), qPrintable(path));
         QImageReader reader(path);
@@ -690,7 +691,6 @@ void tst_PreviewControls::snapshotsInEveryFormat() {
     // "JPG(Low Quality)" then "PNG" keeps 60, which PNG does not use.
     formats.at(2)->trigger();
     QCOMPARE(snapshotQuality.load(), 60);
-    QCOMPARE(window->snapshotChoices().suffix(), QStringLiteral(".png"));
 }
 
 void tst_PreviewControls::secondSnapshotIsNotLost() {
@@ -710,7 +710,6 @@ void tst_PreviewControls::secondSnapshotIsNotLost() {
 
 void tst_PreviewControls::snapshotNeedsACurrentRow() {
     window->on_captureButton_clicked();
-    QCOMPARE(pendingSnapshotCount(), 0);
     QCOMPARE(captureRequested.load(), 0);
 }
 
@@ -720,14 +719,12 @@ void tst_PreviewControls::snapshotFolderFromTheDialog() {
     QVERIFY(QDir().mkpath(folder));
 
     // Cancelled: nothing changes.
-    const QString before = window->snapshotChoices().folder();
     QTimer::singleShot(100, this, [] {
         if (auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget()))
             dialog->reject();
     });
     window->setSnapshotFolder();
-    QCOMPARE(window->snapshotChoices().folder(), before);
-    QVERIFY(!SettingsFile::contains(SettingsFile::kSnapshot));
+    QCOMPARE(SettingsFile::value(SettingsFile::kSnapshot).toString(), snapshots->path());
 
     QTimer::singleShot(100, this, [folder] {
         auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
@@ -736,7 +733,6 @@ void tst_PreviewControls::snapshotFolderFromTheDialog() {
         static_cast<QDialog *>(dialog)->accept();
     });
     window->setSnapshotFolder();
-    QCOMPARE(window->snapshotChoices().folder(), folder + QLatin1Char('/'));
     QCOMPARE(SettingsFile::value(SettingsFile::kSnapshot).toString(), folder + QLatin1Char('/'));
 
     // The snapshot lands in it, with no doubled separator.
@@ -744,7 +740,6 @@ void tst_PreviewControls::snapshotFolderFromTheDialog() {
     play(0);
     QVERIFY(waitForPicture());
     window->on_captureButton_clicked();
-    QTRY_COMPARE_WITH_TIMEOUT(capturePath(), folder + QStringLiteral("/pic0.bmp"), kEventTimeoutMs);
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(folder + QStringLiteral("/pic0.bmp")), kEventTimeoutMs);
 }
 
@@ -753,7 +748,7 @@ void tst_PreviewControls::snapshotFolderThatIsGone() {
     play(0);
     QVERIFY(waitForPicture());
     const QDir base(snapshots->path());
-    window->snapshotChoices().setFolder(base.filePath(QStringLiteral("gone/deeper")));
+    WindowTestSupport::typeSnapshotFolder(window, base.filePath(QStringLiteral("gone/deeper")));
     // A chosen folder that has gone (a share not mounted) is asked about:
     // first kept gone, then made again.
     for (const QString &button : {QStringLiteral("Stop"), QStringLiteral("Make It Again")}) {
@@ -772,7 +767,7 @@ void tst_PreviewControls::snapshotFolderThatIsGone() {
         window->on_captureButton_clicked();
         QTRY_VERIFY_WITH_TIMEOUT(answered, kEventTimeoutMs);
         if (button == QStringLiteral("Stop")) {
-            QCOMPARE(pendingSnapshotCount(), 0);
+            QCOMPARE(captureRequested.load(), 0);
             QVERIFY(!base.exists(QStringLiteral("gone")));
         }
     }
@@ -783,12 +778,12 @@ void tst_PreviewControls::snapshotFolderThatIsGone() {
     QFile blocker(base.filePath(QStringLiteral("blocker")));
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    window->snapshotChoices().setFolder(base.filePath(QStringLiteral("blocker/shots")));
+    WindowTestSupport::typeSnapshotFolder(window, base.filePath(QStringLiteral("blocker/shots")));
     window->on_captureButton_clicked();
     QMessageBox *box = nullptr;
     QTRY_VERIFY_WITH_TIMEOUT((box = window->findChild<QMessageBox *>()) && box->isVisible(),
                              kEventTimeoutMs);
-    QCOMPARE(pendingSnapshotCount(), 0);
+    QCOMPARE(captureRequested.load(), 0);
     QVERIFY2(box->text().contains(QStringLiteral("blocker/shots")), qPrintable(box->text()));
     box->close();
 }
@@ -803,7 +798,7 @@ void tst_PreviewControls::snapshotNeverWaitsOnTheFolder() {
     add({QStringLiteral("long.mp4")});
     play(0);
     QVERIFY(waitForPicture());
-    window->snapshotChoices().setFolder(share.path());
+    WindowTestSupport::typeSnapshotFolder(window, share.path());
     share.closeGate();
     // A window that waits for the share gets it back after a while.
     constexpr int kShareHangsMs = 3000;
@@ -845,7 +840,8 @@ void tst_PreviewControls::aPlayerHeldByTheShareEndsWhenLeft() {
     QTRY_VERIFY_WITH_TIMEOUT(share.callsHeld(), kEventTimeoutMs);
 
     play(1);
-    QTRY_COMPARE_WITH_TIMEOUT(livePlayerThreads(held), 0, kEventTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(waitForPlayerThreads(held, std::chrono::milliseconds(0)),
+                             kEventTimeoutMs);
 }
 
 void tst_PreviewControls::snapshotMenuPausesAndPlaysAgain() {

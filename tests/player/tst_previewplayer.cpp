@@ -401,10 +401,10 @@ void TestPreviewPlayer::secondFileJoinsFirstPlayersThreads() {
     PlayerState *first = currentPlayerState;
     const quint64 firstId = first->player_id;
     QVERIFY(waitForPicture());
-    QVERIFY(livePlayerThreads(firstId) >= 3); // read, refresh, video
+    QVERIFY(livePlayerThreads() >= 3); // its read, refresh and video threads
 
     playFile(mediaPath("long.mp4"), kPreviewSize);
-    QCOMPARE(livePlayerThreads(firstId), 0);
+    QVERIFY(waitForPlayerThreads(firstId, std::chrono::milliseconds(0)));
     QVERIFY(currentPlayerState.load()->player_id != firstId);
     QVERIFY(waitForPicture());
     QVERIFY(waitForPosition(0.5));
@@ -436,7 +436,7 @@ void TestPreviewPlayer::failureOfAReplacedPlayerIsNotShown() {
     const quint64 leftId = currentPlayerState.load()->player_id;
     // Its read thread has failed and posted its message before the player is
     // replaced, the way a busy GUI thread gets to them.
-    QVERIFY(waitWithoutEvents([leftId] { return livePlayerThreads(leftId) == 0; }));
+    QVERIFY(waitForPlayerThreads(leftId, std::chrono::milliseconds(kEventTimeoutMs)));
 
     playFile(mediaPath("empty.mp4"), kPreviewSize);
     QVERIFY(failed.wait(kEventTimeoutMs));
@@ -468,8 +468,7 @@ void TestPreviewPlayer::snapshotsInEveryFormat() {
         paths << path;
     }
     QCOMPARE(QSet<QString>(paths.begin(), paths.end()).size(), paths.size()); // six names
-    QVERIFY(QTest::qWaitFor([] { return pendingSnapshotCount() == 0; }, kEventTimeoutMs));
-    QCOMPARE(captureRequested.load(), 0);
+    QVERIFY(QTest::qWaitFor([] { return captureRequested.load() == 0; }, kEventTimeoutMs));
     QTemporaryDir scratch;
     QVERIFY(waitForSnapshotsSaved(scratch.path()));
     for (int i = 0; i < formats.size(); ++i) {

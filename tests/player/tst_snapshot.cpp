@@ -95,9 +95,8 @@ void TestSnapshot::requestsQueueUp() {
     snapshotQuality = 60;
     requestSnapshot("/tmp/a/pic1.jpg");
     QCOMPARE(captureRequested.load(), 1);
-    QCOMPARE(capturePath(), QString("/tmp/a/pic1.jpg"));
-    QCOMPARE(pendingSnapshotCount(), 2);
 
+    // Both wait, in the order raised, and nothing else.
     SnapshotRequest request;
     QVERIFY(takeSnapshotRequest(&request));
     QCOMPARE(request.path, QString("/tmp/a/pic0.jpg"));

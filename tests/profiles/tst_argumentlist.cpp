@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include "conversion/editoranswer.h"
 #include "profiles/argumentlist.h"
 
 using namespace Arguments;
@@ -224,12 +225,18 @@ void TestArgumentList::editingNeverTakesTheOutput() {
     QCOMPARE(dangling.last(), kOut);
 }
 
+// The trim comes from the editor's answer, which sets it again on every edit.
 void TestArgumentList::trimming() {
     ArgumentList list{"-i", kIn, "-y", "-vn", "-acodec", "mp2", kOut};
     QVERIFY(!isTrimmed(list));
-    setTrim(list, "10", "30");
+    EditorAnswer answer;
+    answer.start = "10";
+    answer.length = "30";
+    list = withEditorArguments(list, answer);
     QCOMPARE(list.mid(0, 6), (QStringList{"-ss", "10", "-t", "30", "-i", kIn}));
-    setTrim(list, "12", "20");
+    answer.start = "12";
+    answer.length = "20";
+    list = withEditorArguments(list, answer);
     QCOMPARE(list.mid(0, 6), (QStringList{"-ss", "12", "-t", "20", "-i", kIn}));
     QVERIFY(isTrimmed(list));
 }

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include <QFileInfo>
 #include <QSet>
 #include <QtTest>
@@ -29,14 +31,17 @@ void TestProfileCatalogue::categoriesInOrder() {
     QCOMPARE(categories.size(), counts.size());
     int total = 0;
     for (int i = 0; i < categories.size(); ++i) {
-        QCOMPARE(ProfileCatalogue::profileCount(i), counts.at(i));
+        const auto inCategory = [i](const ProfileEntry &entry) { return entry.categoryIndex == i; };
+        QCOMPARE(std::count_if(ProfileCatalogue::entries().cbegin(),
+                               ProfileCatalogue::entries().cend(), inCategory),
+                 counts.at(i));
         QCOMPARE(ProfileCatalogue::descriptions(i).size(), counts.at(i));
         QCOMPARE(ProfileCatalogue::categoryIndex(categories.at(i)), i);
         QCOMPARE(ProfileCatalogue::isAudioOnly(i), i == 1);
         total += counts.at(i);
     }
-    QCOMPARE(total, ProfileCatalogue::kProfileCount);
-    QCOMPARE(ProfileCatalogue::entries().size(), ProfileCatalogue::kProfileCount);
+    QCOMPARE(total, 144);
+    QCOMPARE(ProfileCatalogue::entries().size(), total);
     QVERIFY(ProfileCatalogue::descriptions(15).isEmpty());
     QVERIFY(ProfileCatalogue::descriptions(-1).isEmpty());
 }
@@ -79,7 +84,7 @@ void TestProfileCatalogue::keysAreDenseAndUnique() {
         QVERIFY(!entry.formatLabel.isEmpty());
     }
     for (int category = 0; category < ProfileCatalogue::kCategoryCount; ++category) {
-        const int count = ProfileCatalogue::profileCount(category);
+        const int count = int(ProfileCatalogue::descriptions(category).size());
         for (int detail = 0; detail < count; ++detail)
             QVERIFY(keys.contains(category * 100 + detail));
     }
@@ -190,8 +195,11 @@ void TestProfileCatalogue::picturesAreStaged()
     // The names are used byte for byte: "Apple_Ipad.PNG" and "apple_ipad.png"
     // are different files here.
     const QString stage = qEnvironmentVariable("QUILLORA_STAGE_DIR");
-    QCOMPARE(ProfileCatalogue::devicePictures().size(), 16);
-    for (const QString &picture : ProfileCatalogue::devicePictures())
+    QSet<QString> pictures;
+    for (const ProfileEntry &entry : ProfileCatalogue::entries())
+        pictures.insert(ProfileCatalogue::devicePicture(entry.categoryIndex, entry.detailIndex));
+    QCOMPARE(pictures.size(), 16);
+    for (const QString &picture : pictures)
         QVERIFY2(QFileInfo::exists(stage + "/" + picture), qPrintable(picture));
 }
 

@@ -12,6 +12,7 @@
 
 #include <functional>
 
+#include "conversion/avsscript.h"
 #include "conversion/rowjobbuilder.h"
 #include "filelist/filerow.h"
 #include "mainwindow/mainwindow.h"
@@ -151,7 +152,9 @@ QTreeWidgetItem *tst_SettingButton::addRow() {
     input.avsPluginPath = QStringLiteral("/opt/quillora/plugins/ffms2.so");
     input.avsImportPath = QStringLiteral("/opt/quillora/plugins/a.avsi");
     input.avsHeaderPath = QStringLiteral("/opt/quillora/HEADER.avs");
-    const RowJob job = RowJobBuilder::buildAndWrite(input);
+    RowJob job = RowJobBuilder::build(input);
+    if (job.valid && job.error.isEmpty())
+        AvsScript::write(job.scriptPath, job.scriptText, &job.error);
     if (!job.valid || !job.error.isEmpty())
         qFatal("cannot build a row: %s", qPrintable(job.error));
 

@@ -119,7 +119,8 @@ int tst_SettingDialog::execAndClick(QAbstractButton *button) {
 SettingsIndexList tst_SettingDialog::chosenList(int category, int profile) {
     settingDialog chooser;
     QTreeWidgetItem fresh;
-    FileRow::setSettingsIndexes(&fresh, FileRow::emptySettingsIndexList());
+    FileRow::setSettingsIndexes(
+        &fresh, SettingsIndexList(FileRow::SettingsIndexCount, QStringLiteral("-1")));
     chooser.loadFromItem(&fresh);
     auto *device = chooser.findChild<QComboBox *>(QStringLiteral("ProfileDevice"));
     auto *details = chooser.findChild<QComboBox *>(QStringLiteral("ProfileDetails"));

@@ -19,6 +19,7 @@ extern "C" {
 
 #include "conversion/editedscript.h"
 #include "conversion/jobpreparation.h"
+#include "conversion/avsscript.h"
 #include "conversion/rowjobbuilder.h"
 #include "korvextestsupport.h"
 #include "probe.h"
@@ -655,7 +656,7 @@ void TestKorvexProfiles::runsEveryProfilesJob() {
     const QVector<ProfileJob> jobs = profileJobs(m_dir.path(), clip, everyCodec, &problems);
     QVERIFY2(problems.isEmpty(), qPrintable(problems.join('\n')));
     if (!everyCodec)
-        QCOMPARE(jobs.size(), ProfileCatalogue::kProfileCount);
+        QCOMPARE(jobs.size(), ProfileCatalogue::entries().size());
     const QStringList failures = runAll(jobs);
     // Each on its own: the test's message would cut a long list short.
     for (const QString &failure : failures)
@@ -728,9 +729,10 @@ void TestKorvexProfiles::runsTheFirstScript() {
     in.avsImportPath = stage() + "/plugins/" + plugins.at(0);
     in.avsPluginPath = stage() + "/plugins/" + plugins.at(1);
     in.avsHeaderPath = stage() + "/HEADER.avs";
-    const RowJob row = RowJobBuilder::buildAndWrite(in);
+    const RowJob row = RowJobBuilder::build(in);
     QVERIFY2(row.valid && row.error.isEmpty(), qPrintable(row.error));
-    QVERIFY(QFileInfo::exists(row.scriptPath));
+    QString problem;
+    QVERIFY2(AvsScript::write(row.scriptPath, row.scriptText, &problem), qPrintable(problem));
 
     ProfileJob job;
     job.arguments = row.arguments;
