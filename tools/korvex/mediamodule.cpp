@@ -40,13 +40,19 @@ Loader &loader() {
 }
 
 void load(const QString &path) {
-    // The module's own copies of korvex's code stay its own (RTLD_LOCAL).
+    // The module's own copies of korvex's code stay its own (RTLD_LOCAL);
+    // libraries that do not ask to be bound at once are bound call by
+    // call, as the program's own are (RTLD_LAZY), which saves a tenth of
+    // the load.
     const QByteArray native = QFile::encodeName(path);
     void *handle = ::dlopen(native.constData(), RTLD_LAZY | RTLD_LOCAL);
     const MediaLibrary *library = nullptr;
     QString failure;
     if (!handle) {
         failure = QString::fromLocal8Bit(::dlerror());
+        // The loader keeps its message, allocated for this thread, until it
+        // is asked again.
+        ::dlerror();
     } else {
         using Entry = const MediaLibrary *(*)();
         const auto entry = reinterpret_cast<Entry>(::dlsym(handle, KORVEX_MEDIA_ENTRY));
