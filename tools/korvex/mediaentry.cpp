@@ -37,23 +37,15 @@ QStringList libraryFiles() {
 }
 
 const MediaLibrary kLibrary = {
-    &Probe::read,
-    &FieldCounter::count,
-    &libraryFiles,
-    &EncoderCaps::resolveEncoder,
-    &EncoderCaps::muxerFor,
-    &EncoderCaps::containerAccepts,
-    &EncoderCaps::defaultEncoder,
-    &EncoderCaps::sampleRates,
-    &EncoderCaps::writtenLayout,
-    &EncoderCaps::decodedLag,
-    &EncoderCaps::decoderSwallowsHead,
-    &EncoderCaps::placesSoundStart,
-    &EncoderCaps::maxChannels,
-    &EncoderCaps::writesEightBits,
-    &EncoderCaps::writesRgb,
-    &EncoderCaps::ownRateControl,
-    &EncoderCaps::defaultBitrate,
+    sizeof(MediaLibrary),           &Probe::read,
+    &FieldCounter::count,           &libraryFiles,
+    &EncoderCaps::resolveEncoder,   &EncoderCaps::muxerFor,
+    &EncoderCaps::containerAccepts, &EncoderCaps::defaultEncoder,
+    &EncoderCaps::sampleRates,      &EncoderCaps::writtenLayout,
+    &EncoderCaps::decodedLag,       &EncoderCaps::decoderSwallowsHead,
+    &EncoderCaps::placesSoundStart, &EncoderCaps::maxChannels,
+    &EncoderCaps::writesEightBits,  &EncoderCaps::writesRgb,
+    &EncoderCaps::ownRateControl,   &EncoderCaps::defaultBitrate,
 };
 
 } // namespace

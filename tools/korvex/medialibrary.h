@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -15,6 +17,9 @@
 // and remembers its answers (MediaAnswers). Module and program are built
 // together from the same sources: the table is theirs alone.
 struct MediaLibrary {
+    // sizeof(MediaLibrary) as the module was built: a module of another
+    // build of korvex is not taken.
+    std::size_t size;
     Probe::Media (*read)(const QString &path, bool exactDuration);
     bool (*countFields)(const QString &sourcePath, const SourceFacts &facts, int frames,
                         FieldDetector::Counts *counts);

@@ -57,6 +57,8 @@ void load(const QString &path) {
         using Entry = const MediaLibrary *(*)();
         const auto entry = reinterpret_cast<Entry>(::dlsym(handle, KORVEX_MEDIA_ENTRY));
         library = entry ? entry() : nullptr;
+        if (library && library->size != sizeof(MediaLibrary))
+            library = nullptr;
         if (!library)
             failure = QStringLiteral("%1: not korvex's media module").arg(path);
     }
