@@ -35,6 +35,15 @@ fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
+# The one-second clip of the last measurement, made first: a file written
+# moments before korvex reads it is read anew by every job, where a file
+# added to the list some seconds after it was written is not.
+second="$work/second.mp4"
+"$ffmpeg" -nostdin -hide_banner -loglevel error -y \
+    -f lavfi -i "testsrc2=size=640x480:rate=25:duration=1" \
+    -f lavfi -i "sine=frequency=440:sample_rate=44100:duration=1" -ac 2 \
+    -c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac "$second"
+
 now_us() { date +%s%6N; }
 
 # time_us COMMAND...: wall time of one run in microseconds.
@@ -139,11 +148,6 @@ printf 'korvex around ffmpeg: %.1f ms of %.1f ms = %s %%\n' "$(echo "$best_own" 
 # A one-second clip, the shortest job a list holds: korvex against bare
 # ffmpeg running the command that korvex gave its ffmpeg, as the timed
 # korvex recorded it, into a file of its own.
-second="$work/second.mp4"
-"$ffmpeg" -nostdin -hide_banner -loglevel error -y \
-    -f lavfi -i "testsrc2=size=640x480:rate=25:duration=1" \
-    -f lavfi -i "sine=frequency=440:sample_rate=44100:duration=1" -ac 2 \
-    -c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac "$second"
 # Each round a new output name ($i counts best_pair's rounds): a name that
 # is taken would send korvex looking for another.
 second_through_korvex() {
@@ -151,6 +155,8 @@ second_through_korvex() {
         -r 25 -vcodec libx264 -fpre x264/libx264-veryfast.ffpreset -threads 0 -acodec libfaac \
         -ar 44100 -ab 128K -ac 2 "$work/second-korvex-${i:-0}.mp4"
 }
+# Added to the list first, as the main program adds a file: probed.
+"$korvex" -i "$second" >/dev/null 2>&1 || true
 second_through_korvex "$timed_korvex" >/dev/null 2>&1
 sed '$d' "$KORVEX_BENCH_TIMES.args" > "$work/second.args"
 echo "file:$work/second-bare.mp4" >> "$work/second.args"

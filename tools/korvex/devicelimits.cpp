@@ -4,8 +4,7 @@
 #include <cmath>
 
 extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavutil/opt.h>
+#include <libavutil/rational.h>
 }
 
 #include <QFile>
@@ -115,13 +114,6 @@ bool fits(const H264Level &level, const Demand &d) {
 bool fits(const Mpeg4Level &level, const Demand &d) {
     return d.frameMacroblocks <= level.maxFrameMacroblocks &&
            d.macroblockRate <= level.maxMacroblockRate && d.kbps <= level.maxKbps;
-}
-
-// What ffmpeg's encoders aim at where the job names no bitrate.
-qint64 encodersBitrate() {
-    const AVClass *context = avcodec_get_class();
-    const AVOption *option = av_opt_find(&context, "b", nullptr, 0, AV_OPT_SEARCH_FAKE_OBJ);
-    return option ? option->default_val.i64 : 0;
 }
 
 QString bits(qint64 kbits) {
@@ -252,7 +244,8 @@ QStringList DeviceLimits::h264Options(QSize picture, double frameRate, qint64 bi
 // A picture larger than the highest level holds gets that level, the nearest
 // to the truth.
 QStringList DeviceLimits::mpeg4Options(QSize picture, double frameRate, qint64 bitrate) {
-    const Demand demand = demandOf(picture, frameRate, bitrate > 0 ? bitrate : encodersBitrate());
+    const Demand demand =
+        demandOf(picture, frameRate, bitrate > 0 ? bitrate : EncoderCaps::defaultBitrate());
     const auto level = std::find_if(std::begin(kMpeg4Levels), std::end(kMpeg4Levels),
                                     [&](const Mpeg4Level &l) { return fits(l, demand); });
     if (level == std::end(kMpeg4Levels))

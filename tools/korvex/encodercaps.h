@@ -5,9 +5,10 @@
 #include <QVector>
 
 // What Debian's ffmpeg can do with each encoder and container, as far as the
-// jobs of the main program need it. Lookups go to the linked FFmpeg libraries,
-// which are the same build as the ffmpeg program; the few limits that the
-// libraries do not publish are kept here.
+// jobs of the main program need it. Lookups go to the FFmpeg libraries,
+// which are the same build as the ffmpeg program (encoderlookup.cpp, in
+// korvex's media module); the few limits that the libraries do not publish
+// are kept here.
 namespace EncoderCaps {
 
 enum class Kind { Video, Audio };
@@ -76,6 +77,8 @@ QString pixelFormat(const QString &encoder);
 bool writesEightBits(const QString &encoder);
 // Its pictures are full range, BT.601, as JPEG's are.
 bool writesJpegRange(const QString &encoder);
+// Its pictures are RGB: they have no YUV matrix to set or tag.
+bool writesRgb(const QString &encoder);
 
 // A frame size the encoder accepts, close to the wish.
 QSize legalFrameSize(const QString &encoder, QSize wanted);
@@ -85,6 +88,10 @@ QSize legalFrameSize(const QString &encoder, QSize wanted);
 QSize largestPicture(const QString &encoder);
 
 bool takesPreset(const QString &encoder);
+
+// The bitrate (bits per second) that ffmpeg's encoders aim at where the job
+// names none.
+qint64 defaultBitrate();
 
 // The encoder holds its bitrate with ffmpeg's own rate control (the MPEG
 // family, H.263, the Windows Media and Flash pictures, Motion JPEG).

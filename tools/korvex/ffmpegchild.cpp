@@ -12,6 +12,7 @@
 #include <QFile>
 
 #include "conversion/korvexline.h"
+#include "mediamodule.h"
 #include "platform/writeall.h"
 
 #ifndef KORVEX_FFMPEG
@@ -88,6 +89,11 @@ pid_t FfmpegChild::start(const QStringList &arguments, int errorWrite, int outpu
     }
     const int forkError = errno;
     sigprocmask(SIG_SETMASK, &previous, nullptr);
+    // The media module, which reads the output back, loads while ffmpeg
+    // runs: loading it sooner would hold up the job's own work (the
+    // loader's lock is also taken by the first use of a thread's storage).
+    if (child > 0)
+        MediaModule::startLoading();
     errno = forkError;
     return child;
 }

@@ -24,6 +24,7 @@
 #include "ffmpegchild.h"
 #include "fielddetector.h"
 #include "folders/outputname.h"
+#include "mediamodule.h"
 #include "platform/filepublish.h"
 #include "platform/heldfile.h"
 #include "platform/writeall.h"
@@ -284,6 +285,11 @@ bool Job::buildCommand(const Probe::Media &media, const WrapperScript *script,
     bool translated = translate(facts);
     if (translated && FieldDetector::settle(m_source, m_command, &facts))
         translated = translate(facts);
+    // Without its media module korvex lacks the answers that the translation
+    // asked of the libraries.
+    const QString unloaded = MediaModule::failure();
+    if (!unloaded.isEmpty())
+        return endEarly(Failed, unloaded, exitCode);
     if (!translated)
         return endEarly(Refused, error, exitCode);
     for (const QString &note : m_command.notes)

@@ -27,6 +27,7 @@ extern "C" {
 #include "conversion/korvexline.h"
 #include "job.h"
 #include "jobrequest.h"
+#include "mediamodule.h"
 #include "platform/writeall.h"
 #include "probe.h"
 
@@ -61,7 +62,9 @@ QByteArray libraryLog() {
 }
 
 int probe(const QString &path) {
-    const Probe::Media media = Probe::read(path);
+    // Read anew, never taken from what was kept: the libraries' own words
+    // are part of the answer.
+    const Probe::Media media = MediaModule::read(path, false);
     QByteArray text = libraryLog();
     int exitCode = 0;
     if (!media.opened) {
@@ -70,7 +73,8 @@ int probe(const QString &path) {
     } else if (media.truncated) {
         // Converting it would give a file that stops early: say so now.
         text += (path + QStringLiteral(": partial file: the file ends before its media data "
-                                       "does\n")).toUtf8();
+                                       "does\n"))
+                    .toUtf8();
         exitCode = 1;
     } else {
         text += Probe::describe(media).toUtf8();

@@ -1,10 +1,5 @@
 #include "picturecolours.h"
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavutil/pixdesc.h>
-}
-
 #include <QHash>
 #include <QSet>
 
@@ -50,17 +45,6 @@ QString colorspaceName(const QString &scaleMatrix) {
                                                   {"fcc", "fcc"},
                                                   {"bt2020", "bt2020ncl"}};
     return names.value(scaleMatrix);
-}
-
-// Encoders whose pictures are RGB: they have no YUV matrix to set or tag.
-bool writesRgb(const QString &encoder) {
-    if (!EncoderCaps::pixelFormat(encoder).isEmpty())
-        return false;
-    const AVCodec *codec = avcodec_find_encoder_by_name(encoder.toLatin1().constData());
-    if (!codec || !codec->pix_fmts)
-        return false;
-    const AVPixFmtDescriptor *first = av_pix_fmt_desc_get(codec->pix_fmts[0]);
-    return first && (first->flags & AV_PIX_FMT_FLAG_RGB);
 }
 
 } // namespace
@@ -135,7 +119,7 @@ PictureColours::Colours PictureColours::colours(const QString &encoder, QSize ou
     Colours c;
     const bool toneMapped = writesHdrAsSdr(encoder);
     // HDR written as HDR keeps the source's pixels and tags.
-    if (!outputSize.isValid() || outputSize.isEmpty() || writesRgb(encoder) ||
+    if (!outputSize.isValid() || outputSize.isEmpty() || EncoderCaps::writesRgb(encoder) ||
         (!m_source.hdrTransfer.isEmpty() && !toneMapped))
         return c;
     c.applies = true;

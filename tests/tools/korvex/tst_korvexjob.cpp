@@ -1,5 +1,8 @@
 #include <cerrno>
 #include <cstring>
+#include <ctime>
+
+#include <sys/stat.h>
 
 #include <QtTest>
 
@@ -10,6 +13,7 @@
 #include "jobrequest.h"
 #include "korvexjobsupport.h"
 #include "korvextestsupport.h"
+#include "mediaanswers.h"
 #include "probe.h"
 #include "../../support/mediaprograms.h"
 #include "../../support/hostilemedia.h"
@@ -56,6 +60,28 @@ double meanLuma(const QString &file, double at, QRect area) {
 }
 
 // A 320x240 script over the source, keeping frames `trim` of it.
+// What a run of the korvex whose ffmpeg logs its runs gave ffmpeg; empty
+// when it failed.
+QString loggedCommand(const QStringList &arguments, const QString &runs) {
+    QFile::remove(runs);
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("KORVEX_TEST_FFMPEG_RUNS", runs);
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(KORVEX_LOGGED_FFMPEG), arguments);
+    if (!p.waitForFinished(kJobTimeoutMs) || p.exitCode() != 0)
+        return {};
+    QFile file(runs);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+// Whether the file last changed long enough ago for korvex to keep its facts.
+bool settled(const QString &path) {
+    struct stat info;
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 &&
+           info.st_ctime < ::time(nullptr) - MediaAnswers::kSettleSeconds - 1;
+}
+
 Script smallScript(const QString &source, const QString &trim) {
     Script s;
     s.source = source;
@@ -98,6 +124,8 @@ private slots:
     void refusesForeignScripts();
     void convertsAFileOnlyByItself_data();
     void convertsAFileOnlyByItself();
+    void saysWhenItsModuleIsMissing();
+    void keepsFactsOnlyOfTheFileAsItWas();
 
 private:
     QTemporaryDir m_dir;
@@ -647,3 +675,68 @@ void TestKorvexJob::convertsAFileOnlyByItself() {
 
 QTEST_GUILESS_MAIN(TestKorvexJob)
 #include "tst_korvexjob.moc"
+
+// korvex without its media module (lib/korvex-media.so beside it) says so,
+// whether it probes or converts, and writes nothing.
+void TestKorvexJob::saysWhenItsModuleIsMissing() {
+    const QString folder = m_dir.filePath("moduleless");
+    QVERIFY(QDir().mkpath(folder));
+    const QString copy = folder + "/korvex";
+    QVERIFY(QFile::copy(korvex(), copy));
+    const QString out = folder + "/out.avi";
+    const QStringList options = {"-vcodec", "mpeg4", "-acodec", "libmp3lame"};
+    for (const QStringList &arguments :
+         {QStringList{"-i", media("av.mp4")}, job(media("av.mp4"), options, out)}) {
+        QProcess p;
+        p.start(copy, arguments);
+        QVERIFY(p.waitForFinished(kJobTimeoutMs));
+        const QString said = QString::fromUtf8(p.readAllStandardError());
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), int(Job::Failed));
+        QVERIFY2(said.contains("korvex's media module cannot be loaded") &&
+                     said.contains(folder + "/lib/korvex-media.so"),
+                 qPrintable(said));
+    }
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"korvex"});
+}
+
+// A job takes the facts that the probe of its source kept, and the answers
+// that jobs before it kept, only while they are what reading anew would give:
+// the same command as without them, and never the facts of a file that has
+// changed since.
+void TestKorvexJob::keepsFactsOnlyOfTheFileAsItWas() {
+    const QString folder = m_dir.filePath("kept");
+    QVERIFY(QDir().mkpath(folder));
+    const QString kept = qEnvironmentVariable("XDG_RUNTIME_DIR") + "/quillora-korvex";
+    const QString source = folder + "/source.mp4";
+    const QString runs = folder + "/runs";
+    QVERIFY(QFile::copy(media("av.mp4"), source));
+    QTRY_VERIFY_WITH_TIMEOUT(settled(source), kEventTimeoutMs);
+    const QStringList options = {"-s", "320x240", "-vcodec", "mpeg4", "-acodec", "libmp3lame"};
+    int number = 0;
+    const auto command = [&] {
+        return loggedCommand(job(source, options, folder + QString("/out%1.avi").arg(++number)),
+                             runs);
+    };
+
+    QVERIFY(!command().isEmpty()); // keeps the encoders' answers
+    QProcess probe;
+    probe.start(QStringLiteral(KORVEX_LOGGED_FFMPEG), {"-i", source});
+    QVERIFY(probe.waitForFinished(kJobTimeoutMs));
+    QVERIFY(!QDir(kept).entryList({"facts-*"}, QDir::Files).isEmpty());
+    const QString fromKept = command();
+    QVERIFY(QDir(kept).removeRecursively());
+    const QString readAnew = command();
+    QVERIFY(!readAnew.isEmpty());
+    QCOMPARE(fromKept, readAnew);
+
+    QVERIFY(!command().isEmpty());
+    probe.start(QStringLiteral(KORVEX_LOGGED_FFMPEG), {"-i", source});
+    QVERIFY(probe.waitForFinished(kJobTimeoutMs));
+    QVERIFY(QFile::remove(source));
+    QVERIFY(QFile::copy(media("wide.mp4"), source));
+    const QString changed = command();
+    QVERIFY(changed != readAnew);
+    QVERIFY(QDir(kept).removeRecursively());
+    QCOMPARE(changed, command());
+}
