@@ -34,6 +34,14 @@ if [ ! -f "$media/.complete" ]; then
 fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# korvex keeps what it learnt of a listed file in the session's runtime
+# folder, which every desktop session has; a shell without one (CI) gets a
+# private one, as a session would.
+if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+    XDG_RUNTIME_DIR="$work/runtime"
+    mkdir -m 700 "$XDG_RUNTIME_DIR"
+    export XDG_RUNTIME_DIR
+fi
 
 # The one-second clip of the last measurement, made first: a file written
 # moments before korvex reads it is read anew by every job, where a file
