@@ -118,6 +118,14 @@ bare() {
         -r 25/1 -level:v 13 -maxrate:v 768000 -bufsize:v 2000000 -pix_fmt yuv420p -threads 0 \
         -c:a aac -b:a 128000 -ar 44100 -ac 2 -f mp4 -y "file:$work/bare.mp4"
 }
+# print_pair KORVEX FFMPEG WHAT: the best times of a job, in ms, and their
+# ratio.
+print_pair() {
+    printf '%-24s %10.1f\n' "korvex" "$(echo "$1" | awk '{print $1/1000}')"
+    printf '%-24s %10.1f\n' "ffmpeg" "$(echo "$2" | awk '{print $1/1000}')"
+    echo "ratio korvex/ffmpeg$3: $(ratio "$1" "$2")"
+}
+
 through_korvex() {
     "${1:-$korvex}" -device_profile ipod_h264.format.xml -i "$clip" -y -s 320x240 -b 768K -r 25 \
         -vcodec libx264 -fpre x264/libx264-veryfast.ffpreset -threads 0 -acodec libfaac -ar 44100 \
@@ -130,9 +138,7 @@ set -- $(best_pair "$rounds" through_korvex bare)
 k=$1
 f=$2
 [ -s "$work/korvex.mp4" ] || { echo "the korvex job failed" >&2; exit 1; }
-printf '%-24s %10.1f\n' "korvex" "$(echo "$k" | awk '{print $1/1000}')"
-printf '%-24s %10.1f\n' "ffmpeg" "$(echo "$f" | awk '{print $1/1000}')"
-echo "ratio korvex/ffmpeg: $(ratio "$k" "$f")"
+print_pair "$k" "$f" ""
 
 # korvex's own share: the job's wall time less the time its ffmpeg ran, as
 # the ffmpeg of the timed korvex records it.
@@ -179,6 +185,4 @@ set -- $(best_pair "$rounds" second_through_korvex second_bare)
 k=$1
 f=$2
 [ -s "$work/second-bare.mp4" ] || { echo "the bare ffmpeg job failed" >&2; exit 1; }
-printf '%-24s %10.1f\n' "korvex" "$(echo "$k" | awk '{print $1/1000}')"
-printf '%-24s %10.1f\n' "ffmpeg" "$(echo "$f" | awk '{print $1/1000}')"
-echo "ratio korvex/ffmpeg (one second): $(ratio "$k" "$f")"
+print_pair "$k" "$f" " (one second)"
