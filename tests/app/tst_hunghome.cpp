@@ -43,6 +43,7 @@ const QPoint kAddFile(64, 66);
 constexpr int kWaitShownWithinMs = 10000;
 constexpr int kWatchPaceMs = 20;
 constexpr int kHeldAtMostMs = 20000;
+constexpr qint64 kLookPaceMs = 100;
 
 QString xdotool(const QStringList &arguments) {
     QProcess tool;
@@ -82,6 +83,22 @@ QStringList windowsOf(qint64 pid, const QString &name) {
                     QStringLiteral("--onlyvisible"), QStringLiteral("--pid"), QString::number(pid),
                     QStringLiteral("--name"), name})
         .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+// Waits until look() holds, asking it at a walking pace: each look at the
+// windows is an X client of its own, and a stream of them keeps a busy X
+// server from the program's own connection.
+template <typename Look>
+bool lookUntil(Look look, int timeoutMs) {
+    QElapsedTimer sinceLook;
+    return QTest::qWaitFor(
+        [&] {
+            if (sinceLook.isValid() && sinceLook.elapsed() < kLookPaceMs)
+                return false;
+            sinceLook.start();
+            return look();
+        },
+        timeoutMs);
 }
 
 // Whether the process's window thread ever waited for the drive while it
@@ -137,6 +154,10 @@ private:
     void logOut();
     // A second start hands a word over, and the window hears it in time.
     bool hears(const QString &word);
+    // A start that shows nothing fails the test, unless the X server
+    // refused the program's connection: a busy X server now and then does,
+    // and no program can start then.
+    void failStart(const char *what);
     // For a failure's message: what the program said last.
     QByteArray lastWords() const { return said.right(kShownOutputBytes); }
 
@@ -184,7 +205,7 @@ void tst_HungHome::cleanup() {
 
 QString tst_HungHome::waitForMainWindow() {
     QString window;
-    if (!QTest::qWaitFor(
+    if (!lookUntil(
             [&] { return !(window = mainWindowOf(program.processId())).isEmpty(); },
             kEventTimeoutMs))
         return QString();
@@ -210,6 +231,9 @@ void tst_HungHome::start() {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
     environment.remove(QStringLiteral("XCOMPOSEFILE"));
+    // Quiet, but for the word that the X server refused a start.
+    environment.insert(QStringLiteral("QT_LOGGING_RULES"),
+                       QStringLiteral("qt.qpa.*=false;qt.qpa.xcb.warning=true"));
     environment.insert(QStringLiteral("HOME"), home);
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
     environment.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/.cache"));
@@ -233,6 +257,14 @@ void tst_HungHome::start() {
     program.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
     program.start(qEnvironmentVariable("QUILLORA_STAGE_DIR") + QStringLiteral("/quillora"), {});
     QVERIFY(program.waitForStarted());
+}
+
+void tst_HungHome::failStart(const char *what) {
+    said += program.readAll();
+    if (said.contains("could not connect to display"))
+        QSKIP("the X server refused the program's connection");
+    QFAIL(qPrintable(QString::fromLatin1(what) + QStringLiteral(":\n") +
+                     QString::fromLocal8Bit(lastWords())));
 }
 
 void tst_HungHome::logOut() {
@@ -291,7 +323,7 @@ void tst_HungHome::qtDialogsLeaveTheWindowAlone() {
     };
     const QString dialogName = QStringLiteral("^open files dialog$");
     click(kAddFile);
-    QVERIFY2(QTest::qWaitFor([&] { return !windowsOf(program.processId(), dialogName).isEmpty(); },
+    QVERIFY2(lookUntil([&] { return !windowsOf(program.processId(), dialogName).isEmpty(); },
                              kEventTimeoutMs),
              "the open dialog did not open");
 
@@ -301,12 +333,12 @@ void tst_HungHome::qtDialogsLeaveTheWindowAlone() {
     TestFsMount::LateOpener opener(*drive, kHeldAtMostMs);
     DriveWaitWatch watch(program.processId());
     xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
-    QVERIFY2(QTest::qWaitFor([&] { return windowsOf(program.processId(), dialogName).isEmpty(); },
+    QVERIFY2(lookUntil([&] { return windowsOf(program.processId(), dialogName).isEmpty(); },
                              kEventTimeoutMs),
              "the open dialog did not close");
     const int windows = windowsOf(program.processId(), QStringLiteral("^Quillora$")).size();
     click(kAddFile);
-    QVERIFY2(QTest::qWaitFor(
+    QVERIFY2(lookUntil(
                  [&] {
                      return windowsOf(program.processId(), QStringLiteral("^Quillora$")).size() >
                             windows;
@@ -324,7 +356,7 @@ void tst_HungHome::qtDialogsLeaveTheWindowAlone() {
 // ends at a logout, and starts once the home answers.
 void tst_HungHome::startSaysItWaitsForTheHome() {
     const auto waitShown = [this] {
-        return QTest::qWaitFor(
+        return lookUntil(
             [this] {
                 return !windowsOf(program.processId(), QStringLiteral("^Quillora$")).isEmpty();
             },
@@ -333,16 +365,18 @@ void tst_HungHome::startSaysItWaitsForTheHome() {
     drive->closeGate();
     TestFsMount::LateOpener opener(*drive, kEventTimeoutMs);
     start();
-    QVERIFY2(waitShown(), "nothing was shown");
+    if (!waitShown())
+        return failStart("nothing was shown");
     QVERIFY(mainWindowOf(program.processId()).isEmpty());
     logOut();
 
     start();
-    QVERIFY2(waitShown(), "nothing was shown");
+    if (!waitShown())
+        return failStart("nothing was shown");
     drive->openGate();
-    QVERIFY2(QTest::qWaitFor([this] { return !mainWindowOf(program.processId()).isEmpty(); },
-                             kEventTimeoutMs),
-             "the main window did not appear once the home answered");
+    if (!lookUntil([this] { return !mainWindowOf(program.processId()).isEmpty(); },
+                   kEventTimeoutMs))
+        return failStart("the main window did not appear once the home answered");
     logOut();
 }
 
