@@ -127,7 +127,22 @@ private:
     // Opens every dialog of the window as the user does, runs `check` on it
     // while it is up (a problem, or empty) and closes it again.
     QStringList checkEachDialog(const std::function<QString(QDialog *)> &check);
+    // Shows the window active, with a checked file listed and the controls
+    // such a file brings to life; false when it did not become active.
+    bool showWithACheckedFile();
 };
+
+bool tst_WindowChrome::showWithACheckedFile()
+{
+    auto *row = new QTreeWidgetItem;
+    row->setFlags(Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
+    row->setCheckState(FileRow::CheckColumn, Qt::Checked);
+    ui()->treeWidget->addTopLevelItem(row);
+    window->checkTimer();
+    window->show();
+    window->activateWindow();
+    return QTest::qWaitForWindowActive(window);
+}
 
 void tst_WindowChrome::initTestCase()
 {
@@ -218,15 +233,8 @@ void tst_WindowChrome::keyboardReachesEveryControl()
     QVERIFY(skin.open(QIODevice::ReadOnly));
     qApp->setStyleSheet(QString::fromUtf8(skin.readAll()).split(QLatin1Char('\n')).join(QString()));
     const auto plain = qScopeGuard([] { qApp->setStyleSheet(QString()); });
-    auto *row = new QTreeWidgetItem;
-    row->setFlags(Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
-    row->setCheckState(FileRow::CheckColumn, Qt::Checked);
-    ui()->treeWidget->addTopLevelItem(row);
-    // The controls that a listed, checked file brings to life.
-    window->checkTimer();
-    window->show();
-    window->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(window));
+    QVERIFY(showWithACheckedFile());
+    QTreeWidgetItem *row = ui()->treeWidget->topLevelItem(0);
 
     // The shortcut that the menu entry shows.
     auto opened = std::make_shared<bool>(false);
@@ -495,14 +503,7 @@ void tst_WindowChrome::tabReachesEveryControlOfEveryDialog() {
 // says with its name, and the key presses it. The title strip's minimise and
 // close keep the desktop's own keys.
 void tst_WindowChrome::everyButtonHasAKey() {
-    auto *row = new QTreeWidgetItem;
-    row->setFlags(Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
-    row->setCheckState(FileRow::CheckColumn, Qt::Checked);
-    ui()->treeWidget->addTopLevelItem(row);
-    window->checkTimer();
-    window->show();
-    window->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(window));
+    QVERIFY(showWithACheckedFile());
 
     QHash<QString, QString> buttonOfKey;
     QStringList problems;

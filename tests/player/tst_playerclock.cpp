@@ -55,6 +55,26 @@ struct FakePlayer {
         state.pictures[index].serial = packetQueueSerial(&state.video_queue);
         ++state.picture_count;
     }
+    // Two seconds of sound waiting from 0 s, its clock at 2 s, the device
+    // last fed a second before `now`.
+    void holdSound(double now) {
+        state.audio_clock_serial = packetQueueSerial(&state.audio_queue);
+        sound = QByteArray(2 * 176400, '\x10');
+        state.audio_data = reinterpret_cast<uint8_t *>(sound.data());
+        state.audio_data_size = int(sound.size());
+        state.audio_pts = 2.0;
+        state.audio_out_channels = 2;
+        state.audio_buffer_seconds = 1024 / 44100.0;
+        state.audio_callback_time = int64_t((now - 1.0) * 1000000.0);
+    }
+    // The seconds of held sound that one call of the device drops.
+    double soundDroppedByOneCall() {
+        uint8_t buffer[4096];
+        audioCallback(&state, buffer, int(sizeof buffer));
+        state.audio_data = nullptr;
+        return double(state.audio_data_index - int(sizeof buffer)) / 176400;
+    }
+    QByteArray sound;
 };
 
 QRgb shownColour() {
@@ -226,23 +246,13 @@ void TestPlayerClock::soundCatchesUpToTheSampleAfterAStall() {
     // corrected for less than a frame, so that the sound has to drop it all.
     FakePlayer player(true);
     PlayerState &is = player.state;
-    is.audio_clock_serial = packetQueueSerial(&is.audio_queue);
-    QByteArray sound(2 * 176400, '\x10'); // two seconds from 0 s
-    is.audio_data = reinterpret_cast<uint8_t *>(sound.data());
-    is.audio_data_size = int(sound.size());
-    is.audio_pts = 2.0;
-    is.audio_out_channels = 2;
-    is.audio_buffer_seconds = 1024 / 44100.0;
     const double now = playerNow();
-    is.audio_callback_time = int64_t((now - 1.0) * 1000000.0);
+    player.holdSound(now);
     is.shown_pts_pinned = true;
     is.shown_pts_drift = 0.03 - now;
 
-    uint8_t buffer[4096];
-    audioCallback(&is, buffer, int(sizeof buffer));
-    const double dropped = double(is.audio_data_index - int(sizeof buffer)) / 176400;
+    const double dropped = player.soundDroppedByOneCall();
     QVERIFY2(dropped > 0.0299 && dropped < 0.1, qPrintable(QString::number(dropped)));
-    is.audio_data = nullptr;
 }
 
 void TestPlayerClock::soundStaysWhenThePicturesStoodStill() {
@@ -250,24 +260,14 @@ void TestPlayerClock::soundStaysWhenThePicturesStoodStill() {
     // past the sound, was shown before it. Only those 30 ms are dropped.
     FakePlayer player(true);
     PlayerState &is = player.state;
-    is.audio_clock_serial = packetQueueSerial(&is.audio_queue);
-    QByteArray sound(2 * 176400, '\x10');
-    is.audio_data = reinterpret_cast<uint8_t *>(sound.data());
-    is.audio_data_size = int(sound.size());
-    is.audio_pts = 2.0;
-    is.audio_out_channels = 2;
-    is.audio_buffer_seconds = 1024 / 44100.0;
     const double now = playerNow();
-    is.audio_callback_time = int64_t((now - 1.0) * 1000000.0);
+    player.holdSound(now);
     is.shown_pts_pinned = true;
     is.shown_pts = 0.03;
     is.shown_pts_drift = 0.03 - (now - 1.0);
 
-    uint8_t buffer[4096];
-    audioCallback(&is, buffer, int(sizeof buffer));
-    const double dropped = double(is.audio_data_index - int(sizeof buffer)) / 176400;
+    const double dropped = player.soundDroppedByOneCall();
     QVERIFY2(dropped > 0.0299 && dropped < 0.1, qPrintable(QString::number(dropped)));
-    is.audio_data = nullptr;
 }
 
 void TestPlayerClock::pauseAndResumeMoveTheFrameTimer() {

@@ -59,18 +59,21 @@ double meanLuma(const QString &file, double at, QRect area) {
     return meanLevels(file, at, area, "gray").value(0, -1);
 }
 
-// A 320x240 script over the source, keeping frames `trim` of it.
 // What a run of the korvex whose ffmpeg logs its runs gave ffmpeg; empty
-// when it failed.
-QString loggedCommand(const QStringList &arguments, const QString &runs) {
+// when it failed, and then korvex's own words in `failure`.
+QString loggedCommand(const QStringList &arguments, const QString &runs,
+                      QByteArray *failure = nullptr) {
     QFile::remove(runs);
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("KORVEX_TEST_FFMPEG_RUNS", runs);
     p.setProcessEnvironment(env);
     p.start(QStringLiteral(KORVEX_LOGGED_FFMPEG), arguments);
-    if (!p.waitForFinished(kJobTimeoutMs) || p.exitCode() != 0)
+    if (!p.waitForFinished(kJobTimeoutMs) || p.exitCode() != 0) {
+        if (failure)
+            *failure = p.readAllStandardError();
         return {};
+    }
     QFile file(runs);
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
@@ -82,6 +85,7 @@ bool settled(const QString &path) {
            info.st_ctime < ::time(nullptr) - MediaAnswers::kSettleSeconds - 1;
 }
 
+// A 320x240 script over the source, keeping frames `trim` of it.
 Script smallScript(const QString &source, const QString &trim) {
     Script s;
     s.source = source;
@@ -372,18 +376,10 @@ void TestKorvexJob::looksAtFieldsOnlyWhereTheyCanShow() {
     QVERIFY2(mostFrames > 0 ? frames >= 1 && frames <= mostFrames : frames == 0,
              qPrintable(QString::number(frames)));
 
-    const QString runs = m_dir.filePath("ffmpeg-runs.txt");
-    QFile::remove(runs);
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("KORVEX_TEST_FFMPEG_RUNS", runs);
-    p.setProcessEnvironment(env);
-    p.start(QStringLiteral(KORVEX_LOGGED_FFMPEG), arguments);
-    QVERIFY(p.waitForFinished(kJobTimeoutMs));
-    QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
-    QFile file(runs);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    const QStringList started = QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+    QByteArray failure;
+    const QString runs = loggedCommand(arguments, m_dir.filePath("ffmpeg-runs.txt"), &failure);
+    QVERIFY2(!runs.isEmpty(), failure.constData());
+    const QStringList started = runs.split('\n', Qt::SkipEmptyParts);
     QVERIFY2(started.size() == 1, qPrintable(started.join('\n')));
 }
 
