@@ -321,10 +321,15 @@ int Job::makePartFile() {
     for (int attempt = 0; attempt < kTries; ++attempt) {
         clearNamesake(m_temporary);
         const int error = m_part.create(m_temporary);
+        // Our own file stood there a moment ago: whatever holds the name
+        // now came in its place.
+        if (error == EEXIST && attempt > 0)
+            return HeldFile::kNameLost;
         if (error != 0)
             return error;
         WriterLock::hold(m_part.descriptor());
-        // A sweep that came between the file's start and its lock took it.
+        // A sweep that came between the file's start and its lock took it,
+        // or someone else put another file in its place.
         if (m_part.isAt(m_temporary))
             return 0;
     }
@@ -390,11 +395,17 @@ int Job::holdPartFile() {
     const int made = makePartFile();
     if (made != 0) {
         m_part.remove();
-        say(writeFailureText(m_output, systemError(made)) + '\n');
+        say(writeFailureText(m_output, HeldFile::reasonText(made)) + '\n');
         return Failed;
     }
     // Found out now rather than after the whole conversion.
     const int unusable = tryPublishing();
+    if (unusable == HeldFile::kNameLost) {
+        // Someone else's doing, not the drive's.
+        m_part.remove();
+        say(writeFailureText(m_output, HeldFile::reasonText(unusable)) + '\n');
+        return Failed;
+    }
     if (unusable != 0) {
         m_part.remove();
         say(writeFailureText(m_output, QStringLiteral("the drive cannot give a finished file its "
