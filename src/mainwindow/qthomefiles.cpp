@@ -117,11 +117,28 @@ void keepComposeLocal(const QString &folder) {
     OwnFilesWorker::instance().post([homeFiles, local] { readHomeCompose(homeFiles, local); });
 }
 
+// The pointer's pictures are read by libXcursor on the window's thread, at
+// each shape's first use, and without XCURSOR_PATH it looks in the home's
+// icon folders first. It takes the path once, at the first picture.
+void keepPointersLocal(const QStringList &themeFolders) {
+    if (qEnvironmentVariableIsSet("XCURSOR_PATH"))
+        return;
+    QStringList folders;
+    for (const QString &folder : themeFolders) {
+        if (!folder.startsWith(QLatin1Char(':')))
+            folders << folder;
+    }
+    folders << QStringLiteral("/usr/share/pixmaps");
+    qputenv("XCURSOR_PATH", QFile::encodeName(folders.join(QLatin1Char(':'))));
+}
+
 } // namespace
 
 void QtHomeFiles::keepOffTheWindow() {
-    QIcon::setThemeSearchPaths(
-        iconThemeFolders(qEnvironmentVariable("XDG_DATA_DIRS"), QDir::homePath()));
+    const QStringList themeFolders =
+        iconThemeFolders(qEnvironmentVariable("XDG_DATA_DIRS"), QDir::homePath());
+    QIcon::setThemeSearchPaths(themeFolders);
+    keepPointersLocal(themeFolders);
 
     const QString own = Platform::localPrivateDir();
     if (own.isEmpty())

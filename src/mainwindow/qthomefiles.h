@@ -9,7 +9,8 @@
 //   home's file into it as the program starts, and writes the copy back
 //   after a dialog has closed. A home that did not give its file keeps it
 //   as it was.
-// - icon themes are looked for in the system's folders, not in the home's;
+// - icon and pointer themes are looked for in the system's folders, not in
+//   the home's;
 // - the user's compose sequences are read from a copy on this computer,
 //   made in the background.
 // What remains of the home's for Qt, the fonts and the sound libraries is

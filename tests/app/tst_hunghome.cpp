@@ -231,6 +231,7 @@ void tst_HungHome::start() {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
     environment.remove(QStringLiteral("XCOMPOSEFILE"));
+    environment.remove(QStringLiteral("XCURSOR_PATH"));
     // Quiet, but for the word that the X server refused a start.
     environment.insert(QStringLiteral("QT_LOGGING_RULES"),
                        QStringLiteral("qt.qpa.*=false;qt.qpa.xcb.warning=true"));
@@ -240,9 +241,6 @@ void tst_HungHome::start() {
     environment.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
     environment.insert(QStringLiteral("TMPDIR"), dir->filePath(QStringLiteral("tmp")));
-    // Qt's own pointer pictures would otherwise be looked for in the home.
-    environment.insert(QStringLiteral("XCURSOR_PATH"),
-                       QStringLiteral("/usr/share/icons:/usr/share/pixmaps"));
     // The second starts live elsewhere and meet the window in the runtime
     // folder alone.
     probeEnvironment = environment;
@@ -311,7 +309,7 @@ void tst_HungHome::windowAndLogoutOutlastAHungHome() {
 // The open dialog, open as the home stops answering, closes and keeps its
 // state; asked for again, it says why it does not open. The window's thread
 // never waits for the drive meanwhile, the first key press of the session
-// included.
+// and the pointer's first picture over a text field included.
 void tst_HungHome::qtDialogsLeaveTheWindowAlone() {
     start();
     const QString window = waitForMainWindow();
@@ -336,6 +334,9 @@ void tst_HungHome::qtDialogsLeaveTheWindowAlone() {
     QVERIFY2(lookUntil([&] { return windowsOf(program.processId(), dialogName).isEmpty(); },
                              kEventTimeoutMs),
              "the open dialog did not close");
+    // The pointer's first look over a text field: its picture is read then.
+    xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), window,
+             QString::number(kDestination.x()), QString::number(kDestination.y())});
     const int windows = windowsOf(program.processId(), QStringLiteral("^Quillora$")).size();
     click(kAddFile);
     QVERIFY2(lookUntil(
