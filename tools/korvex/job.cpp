@@ -495,8 +495,9 @@ int Job::publish(QString *published) {
     int error = publishAs(m_output);
     const QString folder = QFileInfo(m_output).absolutePath() + QLatin1Char('/');
     const QString plain = numberedName();
+    const int room = OutputName::roomIn(folder);
     for (int number = 1; error == EEXIST && number <= OutputName::kMaxNumber; ++number) {
-        *published = folder + OutputName::numbered(plain, number);
+        *published = folder + OutputName::numbered(plain, number, room);
         error = publishAs(*published);
     }
     return error;

@@ -7,6 +7,7 @@
 #include <QtTest>
 
 #include "conversion/partfilename.h"
+#include "folders/outputname.h"
 #include "job.h"
 #include "korvexjobsupport.h"
 #include "korvextestsupport.h"
@@ -337,23 +338,45 @@ void TestKorvexPublish::keepsAFileThatComesUnderTheName_data() {
     QTest::addColumn<QString>("stem");
     QTest::addColumn<QString>("outputStem");
     QTest::addColumn<QString>("numbered");
+    QTest::addColumn<bool>("longestPath");
     // clang-format off
-    QTest::newRow("short name") << "party" << "party" << "party1";
+    QTest::newRow("short name") << "party" << "party" << "party1" << false;
     // The output's name already has the 255 bytes a name may have.
     const QString kanji = QString::fromUtf8("日");
     const QString longest = "ab" + kanji.repeated(83);
-    QTest::newRow("longest name") << longest << longest << "ab" + kanji.repeated(82) + "1";
+    QTest::newRow("longest name") << longest << longest << "ab" + kanji.repeated(82) + "1" << false;
+    // The output's path already has the bytes a path may have, its folder
+    // leaving room for the hidden file's own fields.
+    const QString stem100 = QString(96, 'p');
+    QTest::newRow("longest path") << stem100 << stem100 << QString(95, 'p') + "1" << true;
     // Numbered from the name the user gave it, not from the source's.
-    QTest::newRow("chosen name") << "blue" << "x" << "x1";
+    QTest::newRow("chosen name") << "blue" << "x" << "x1" << false;
     // clang-format on
+}
+
+// A folder below base whose path leaves exactly nameBytes for a file name
+// in it, under the longest path the system takes.
+QString folderLeaving(const QString &base, int nameBytes) {
+    QString folder = base;
+    const qsizetype wanted = OutputName::kMaxPathBytes - nameBytes - 1;
+    for (qsizetype left = wanted - folder.toUtf8().size(); left > 1;
+         left = wanted - folder.toUtf8().size()) {
+        // Each step a "/" and at least one letter, none leaving one byte.
+        const qsizetype letters = left <= 201 ? left - 1 : left == 202 ? 199 : 200;
+        folder += "/" + QString(letters, 'd');
+    }
+    return folder;
 }
 
 void TestKorvexPublish::keepsAFileThatComesUnderTheName() {
     QFETCH(QString, stem);
     QFETCH(QString, outputStem);
     QFETCH(QString, numbered);
-    const QString folder = m_dir.filePath("taken-" + QString(QTest::currentDataTag()));
-    QDir().mkpath(folder);
+    QFETCH(bool, longestPath);
+    QString folder = m_dir.filePath("taken-" + QString(QTest::currentDataTag()));
+    if (longestPath)
+        folder = folderLeaving(folder, int((outputStem + ".avi").toUtf8().size()));
+    QVERIFY(QDir().mkpath(folder));
     const QString source = folder + "/" + stem + ".mp4";
     QVERIFY(QFile::copy(media("long.mp4"), source));
     const QString out = folder + "/" + outputStem + ".avi";
