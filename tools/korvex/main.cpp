@@ -27,6 +27,7 @@ extern "C" {
 #include "conversion/korvexline.h"
 #include "job.h"
 #include "jobrequest.h"
+#include "mediaanswers.h"
 #include "mediamodule.h"
 #include "platform/writeall.h"
 #include "probe.h"
@@ -114,6 +115,7 @@ int main(int argc, char *argv[]) {
     } else {
         exitCode = probing ? probe(arguments.at(1)) : Job(arguments).run();
     }
+    MediaAnswers::keep();
     // Everything has been written straight to the descriptors. The clean-up
     // at exit of the hundred-odd libraries that the codec libraries pull in
     // would only keep the caller waiting.

@@ -151,7 +151,7 @@ void MediaAnswers::remember(const QStringList &question, const QString &answer) 
     if (a.m_build.isEmpty())
         return;
     a.m_answers.insert(question.join(QLatin1Char(kQuestionSeparator)), answer);
-    a.save();
+    a.m_learnt = true;
 }
 
 void MediaAnswers::useLibraries(const QStringList &files) {
@@ -164,14 +164,16 @@ void MediaAnswers::useLibraries(const QStringList &files) {
     a.m_answers.clear();
 }
 
-void MediaAnswers::save() const {
-    if (m_folder.isEmpty())
+void MediaAnswers::keep() {
+    MediaAnswers &a = instance();
+    if (a.m_folder.isEmpty() || !a.m_learnt)
         return;
     QByteArray bytes;
     QDataStream out(&bytes, QIODevice::WriteOnly);
     out.setVersion(kStreamVersion);
-    out << kAnswersMagic << m_libraries << m_build << m_answers;
-    SafeFile::replace(m_folder + QLatin1Char('/') + QLatin1String(kAnswersFile), bytes);
+    out << kAnswersMagic << a.m_libraries << a.m_build << a.m_answers;
+    SafeFile::replace(a.m_folder + QLatin1Char('/') + QLatin1String(kAnswersFile), bytes);
+    a.m_learnt = false;
 }
 
 QString MediaAnswers::factsFile(const QString &path, const QString &identity) const {

@@ -29,7 +29,11 @@ public:
 
     // The answer kept for the question; false when there is none.
     static bool recall(const QStringList &question, QString *answer);
+    // Kept by keep(), with whatever else this korvex learnt.
     static void remember(const QStringList &question, const QString &answer);
+    // Writes the answers learnt since the start, once, as korvex ends;
+    // nothing when it learnt none.
+    static void keep();
 
     // The facts kept for the file at path as it now is; false when there
     // are none.
@@ -46,11 +50,11 @@ public:
 private:
     MediaAnswers();
     static MediaAnswers &instance();
-    void save() const;
     QString factsFile(const QString &path, const QString &identity) const;
 
     QString m_folder;        // empty: nothing is kept
     QStringList m_libraries; // the FFmpeg libraries' files the answers are from
     QString m_build;         // the build they are from; empty: not known
     QHash<QString, QString> m_answers;
+    bool m_learnt = false; // answers not yet written
 };
