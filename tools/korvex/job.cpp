@@ -393,17 +393,13 @@ int Job::execute() {
 
 int Job::holdPartFile() {
     const int made = makePartFile();
-    if (made != 0) {
-        m_part.remove();
-        say(writeFailureText(m_output, HeldFile::reasonText(made)) + '\n');
-        return Failed;
-    }
     // Found out now rather than after the whole conversion.
-    const int unusable = tryPublishing();
-    if (unusable == HeldFile::kNameLost) {
-        // Someone else's doing, not the drive's.
+    const int unusable = made == 0 ? tryPublishing() : 0;
+    // A name taken meanwhile is someone else's doing, not the drive's.
+    const int failed = made != 0 ? made : unusable == HeldFile::kNameLost ? unusable : 0;
+    if (failed != 0) {
         m_part.remove();
-        say(writeFailureText(m_output, HeldFile::reasonText(unusable)) + '\n');
+        say(writeFailureText(m_output, HeldFile::reasonText(failed)) + '\n');
         return Failed;
     }
     if (unusable != 0) {
