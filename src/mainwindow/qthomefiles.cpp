@@ -81,9 +81,9 @@ void writeHomeState() {
         state.written = bytes;
 }
 
-// The folders icon themes are looked for in: the system's data folders'
-// "icons", none of them within home, and Qt's own.
-QStringList iconThemeFolders(const QString &dataFolders, const QString &home) {
+// The system's data folders' "icons", none of them within home: where icon
+// and pointer themes are looked for.
+QStringList systemIconFolders(const QString &dataFolders, const QString &home) {
     const QString homeFolder = QDir::cleanPath(home);
     QStringList folders;
     const QString listed = dataFolders.isEmpty() ? kUsualDataFolders : dataFolders;
@@ -93,7 +93,6 @@ QStringList iconThemeFolders(const QString &dataFolders, const QString &home) {
             continue;
         folders << clean + QStringLiteral("/icons");
     }
-    folders << QStringLiteral(":/icons");
     return folders;
 }
 
@@ -120,25 +119,21 @@ void keepComposeLocal(const QString &folder) {
 // The pointer's pictures are read by libXcursor on the window's thread, at
 // each shape's first use, and without XCURSOR_PATH it looks in the home's
 // icon folders first. It takes the path once, at the first picture.
-void keepPointersLocal(const QStringList &themeFolders) {
+void keepPointersLocal(const QStringList &iconFolders) {
     if (qEnvironmentVariableIsSet("XCURSOR_PATH"))
         return;
-    QStringList folders;
-    for (const QString &folder : themeFolders) {
-        if (!folder.startsWith(QLatin1Char(':')))
-            folders << folder;
-    }
-    folders << QStringLiteral("/usr/share/pixmaps");
+    const QStringList folders = iconFolders + QStringList{QStringLiteral("/usr/share/pixmaps")};
     qputenv("XCURSOR_PATH", QFile::encodeName(folders.join(QLatin1Char(':'))));
 }
 
 } // namespace
 
 void QtHomeFiles::keepOffTheWindow() {
-    const QStringList themeFolders =
-        iconThemeFolders(qEnvironmentVariable("XDG_DATA_DIRS"), QDir::homePath());
-    QIcon::setThemeSearchPaths(themeFolders);
-    keepPointersLocal(themeFolders);
+    const QStringList iconFolders =
+        systemIconFolders(qEnvironmentVariable("XDG_DATA_DIRS"), QDir::homePath());
+    // And Qt's own.
+    QIcon::setThemeSearchPaths(iconFolders + QStringList{QStringLiteral(":/icons")});
+    keepPointersLocal(iconFolders);
 
     const QString own = Platform::localPrivateDir();
     if (own.isEmpty())
