@@ -21,6 +21,7 @@
 #include "conversion/partfilename.h"
 #include "testfsmount.h"
 #include "../support/mediaprograms.h"
+#include "../support/processstate.h"
 
 // The installed program as a user meets it: started from another folder on a
 // real X server, driven only by the mouse and keyboard through the X server,
@@ -77,38 +78,6 @@ bool waitFor(const std::function<bool()> &condition, int timeoutMs) {
     return QTest::qWaitFor(condition, timeoutMs);
 }
 
-struct ProcessEntry {
-    qint64 pid = 0;
-    qint64 parent = 0;
-    qint64 group = 0;
-    char state = '?';
-    QByteArray name;
-};
-
-QList<ProcessEntry> processTable() {
-    QList<ProcessEntry> table;
-    const QStringList ids =
-        QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QString &id : ids) {
-        bool numeric = false;
-        const qint64 pid = id.toLongLong(&numeric);
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(id));
-        if (!numeric || !stat.open(QIODevice::ReadOnly))
-            continue;
-        // "pid (name) state parent group ...": the name may hold blanks.
-        const QByteArray text = stat.readAll();
-        const qsizetype open = text.indexOf('(');
-        const qsizetype close = text.lastIndexOf(')');
-        if (open < 0 || close < open)
-            continue;
-        const QList<QByteArray> fields = text.mid(close + 2).split(' ');
-        if (fields.size() < 3 || fields.at(0).isEmpty())
-            continue;
-        table.append({pid, fields.at(1).toLongLong(), fields.at(2).toLongLong(), fields.at(0).at(0),
-                      text.mid(open + 1, close - open - 1)});
-    }
-    return table;
-}
 
 QStringList commandLine(qint64 pid) {
     QFile file(QStringLiteral("/proc/%1/cmdline").arg(pid));

@@ -101,7 +101,11 @@ protected:
     // Adds a file and gives it a profile, as the user does.
     void addClip(const QString &path, int profileKey);
     void makeSlow(int index); // 1080p: several seconds of work
+    // The long clip, made slow: a job that runs for a while.
+    void addSlowClip(int profileKey);
     void startRun();
+    // A run of the slow clip as the first row, once its job shows progress.
+    bool startSlowJob(int profileKey);
     bool waitForRunEnd(int timeoutMs = RunTest::kRunTimeoutMs);
     bool waitForProgress(int index);
     Facts facts(const QString &path);
@@ -160,6 +164,19 @@ inline void RunConversionsFixture::makeSlow(int index) {
     window->on_VSize_activated(size);
     QCOMPARE(Arguments::value(FileRow::arguments(row(index)), QStringLiteral("-s")),
              QStringLiteral("1920x1080"));
+}
+
+inline void RunConversionsFixture::addSlowClip(int profileKey) {
+    addClip(media(QStringLiteral("long.mp4")), profileKey);
+    makeSlow(ui()->treeWidget->topLevelItemCount() - 1);
+}
+
+inline bool RunConversionsFixture::startSlowJob(int profileKey) {
+    addSlowClip(profileKey);
+    if (QTest::currentTestFailed())
+        return false;
+    startRun();
+    return !QTest::currentTestFailed() && waitForProgress(0);
 }
 
 // Convert, and the run started once its folders have answered.

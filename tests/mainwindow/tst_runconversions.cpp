@@ -449,8 +449,7 @@ void tst_RunConversions::deviceRowKeepsItsDevice() {
 }
 
 void tst_RunConversions::stopEndsTheRunningJob() {
-    addClip(media(QStringLiteral("long.mp4")), kMp4);
-    makeSlow(0);
+    addSlowClip(kMp4);
     addClip(media(QStringLiteral("av.mp4")), kMp4);
     startRun();
     QVERIFY(waitForProgress(0));
@@ -505,8 +504,7 @@ void tst_RunConversions::rowUncheckedDuringTheRunIsSkipped() {
 }
 
 void tst_RunConversions::pauseHoldsTheJobAndItsClock() {
-    addClip(media(QStringLiteral("long.mp4")), kMp4);
-    makeSlow(0);
+    addSlowClip(kMp4);
     QElapsedTimer wall;
     wall.start();
     startRun();
@@ -565,8 +563,7 @@ void tst_RunConversions::pauseHoldsTheJobAndItsClock() {
 // Space on Convert, then again and again on whatever has the focus: Pause
 // and Continue take turns, and the job is never stopped.
 void tst_RunConversions::keysLeaveTheJobAlone() {
-    addClip(media(QStringLiteral("long.mp4")), kMp4);
-    makeSlow(0);
+    addSlowClip(kMp4);
     window->show();
     window->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(window));
@@ -606,10 +603,7 @@ void tst_RunConversions::keysLeaveTheJobAlone() {
 }
 
 void tst_RunConversions::stopWhilePaused() {
-    addClip(media(QStringLiteral("long.mp4")), kMp4);
-    makeSlow(0);
-    startRun();
-    QVERIFY(waitForProgress(0));
+    QVERIFY(startSlowJob(kMp4));
     const qint64 pid = run().job().processId();
     const QList<qint64> children = childrenOf(pid);
     QTest::mouseClick(ui()->PausePushButton, Qt::LeftButton);
@@ -633,10 +627,7 @@ void tst_RunConversions::stopWhilePaused() {
 }
 
 void tst_RunConversions::hungSuspenderLeavesTheWindowAnswering() {
-    addClip(media(QStringLiteral("long.mp4")), kMp4);
-    makeSlow(0);
-    startRun();
-    QVERIFY(waitForProgress(0));
+    QVERIFY(startSlowJob(kMp4));
     QTemporaryDir tools;
     QVERIFY(writeTool(tools.filePath(QStringLiteral("haltwick")), "exec sleep 600\n"));
     Platform::setInstallDir(tools.path());
@@ -655,10 +646,7 @@ void tst_RunConversions::hungSuspenderLeavesTheWindowAnswering() {
 }
 
 void tst_RunConversions::failedContinueIsToldAndTheJobStaysPaused() {
-    addClip(media(QStringLiteral("long.mp4")), kMp4);
-    makeSlow(0);
-    startRun();
-    QVERIFY(waitForProgress(0));
+    QVERIFY(startSlowJob(kMp4));
     const qint64 pid = run().job().processId();
     QTest::mouseClick(ui()->PausePushButton, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(run().isPaused(), kEventTimeoutMs);
@@ -686,10 +674,7 @@ void tst_RunConversions::failedContinueIsToldAndTheJobStaysPaused() {
 }
 
 void tst_RunConversions::fullBarDoesNotEndAWorkingJob() {
-    addClip(media(QStringLiteral("long.mp4")), kMp4);
-    makeSlow(0);
-    startRun();
-    QVERIFY(waitForProgress(0));
+    QVERIFY(startSlowJob(kMp4));
     const qint64 pid = run().job().processId();
     QSignalSpy ticks(&run(), &ConversionController::jobAtWork);
     StatusCell::setProgress(row(0), 100);
@@ -704,8 +689,7 @@ void tst_RunConversions::fullBarDoesNotEndAWorkingJob() {
 }
 
 void tst_RunConversions::unknownLengthShowsABusyBar() {
-    addClip(media(QStringLiteral("long.mp4")), kMp4);
-    makeSlow(0);
+    addSlowClip(kMp4);
     row(0)->setText(FileRow::SourceDurationColumn, QString()); // the probe found no length
     startRun();
     QTRY_VERIFY_WITH_TIMEOUT(StatusCell::progress(row(0)) != StatusCell::kNoBar &&

@@ -132,10 +132,7 @@ void tst_RunOutputs::cleanup() {
 }
 
 void tst_RunOutputs::killedTranscoderLeavesNoPartFile() {
-    addClip(media(QStringLiteral("long.mp4")), kMp4);
-    makeSlow(0);
-    startRun();
-    QVERIFY(waitForProgress(0));
+    QVERIFY(startSlowJob(kMp4));
     QVERIFY2(filesIn(out->path()).filter(QStringLiteral(".korvex-")).size() == 1,
              qPrintable(filesIn(out->path()).join(QLatin1Char(' '))));
 
@@ -208,10 +205,7 @@ void tst_RunOutputs::outputNeverReplacesAFileOnDisk() {
 // Someone saves a file under the row's output name while it converts: the
 // file stays, and the row names the file the transcoder wrote instead.
 void tst_RunOutputs::fileSavedUnderTheNameDuringTheJobIsKept() {
-    addClip(media(QStringLiteral("long.mp4")), kAvi);
-    makeSlow(0);
-    startRun();
-    QVERIFY(waitForProgress(0));
+    QVERIFY(startSlowJob(kAvi));
     QFile mine(outputOf(0));
     QVERIFY(mine.open(QIODevice::WriteOnly | QIODevice::NewOnly));
     mine.write("mine");
@@ -415,10 +409,7 @@ void tst_RunOutputs::outputFolderGoneAtAJobsStart() {
 // does not end when asked, and removing its part file would hang. Stop gives
 // the window back at once all the same, and the clean-up follows later.
 void tst_RunOutputs::stopNeverWaitsOnTheFolder() {
-    addClip(media(QStringLiteral("long.mp4")), kMp4);
-    makeSlow(0);
-    startRun();
-    QVERIFY(waitForProgress(0));
+    QVERIFY(startSlowJob(kMp4));
     const qint64 pid = run().job().processId();
     const QString part = TranscoderJob::partFilePath(outputOf(0), pid);
     QVERIFY2(QFile::exists(part), qPrintable(part));
@@ -457,10 +448,7 @@ void tst_RunOutputs::stopDuringThePublishIsNotLost() {
     if (!share.isMounted())
         QSKIP(qPrintable(share.whyNot()));
     ui()->PathLine->setText(share.path());
-    addClip(media(QStringLiteral("long.mp4")), kMp4);
-    makeSlow(0);
-    startRun();
-    QVERIFY(waitForProgress(0));
+    QVERIFY(startSlowJob(kMp4));
     share.closeGate();
     QTRY_VERIFY_WITH_TIMEOUT(share.callsHeld(), kRunTimeoutMs);
 
@@ -482,10 +470,7 @@ void tst_RunOutputs::closingOnAFrozenShareLeavesNoPartFile() {
     if (!share.isMounted())
         QSKIP(qPrintable(share.whyNot()));
     ui()->PathLine->setText(share.path());
-    addClip(media(QStringLiteral("long.mp4")), kMp4);
-    makeSlow(0);
-    startRun();
-    QVERIFY(waitForProgress(0));
+    QVERIFY(startSlowJob(kMp4));
     QCOMPARE(filesIn(share.backing()).size(), 1);
     share.closeGate();
     QTRY_VERIFY_WITH_TIMEOUT(share.callsHeld(), kEventTimeoutMs);
@@ -620,8 +605,7 @@ void tst_RunOutputs::fullDiskStopsTheRun() {
         [&small] { ::umount2(QFile::encodeName(small.path()).constData(), MNT_DETACH); });
     ui()->PathLine->setText(small.path());
 
-    addClip(media(QStringLiteral("long.mp4")), kMp4);
-    makeSlow(0);
+    addSlowClip(kMp4);
     addClip(media(QStringLiteral("av.mp4")), kMp4);
     QVERIFY(outputOf(0).startsWith(small.path()));
 

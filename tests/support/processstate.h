@@ -18,21 +18,48 @@ inline char processState(qint64 pid) {
     return close >= 0 && close + 2 < text.size() ? text.at(close + 2) : 0;
 }
 
+// A line of the process table: each process's id, parent, group, state
+// letter and command name, read from /proc/<pid>/stat.
+struct ProcessEntry {
+    qint64 pid = 0;
+    qint64 parent = 0;
+    qint64 group = 0;
+    char state = '?';
+    QByteArray name;
+};
+
+inline QList<ProcessEntry> processTable() {
+    QList<ProcessEntry> table;
+    const QStringList ids =
+        QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &id : ids) {
+        bool numeric = false;
+        const qint64 pid = id.toLongLong(&numeric);
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(id));
+        if (!numeric || !stat.open(QIODevice::ReadOnly))
+            continue;
+        // "pid (name) state parent group ...": the name may hold blanks.
+        const QByteArray text = stat.readAll();
+        const qsizetype open = text.indexOf('(');
+        const qsizetype close = text.lastIndexOf(')');
+        if (open < 0 || close < open)
+            continue;
+        const QList<QByteArray> fields = text.mid(close + 2).split(' ');
+        if (fields.size() < 3 || fields.at(0).isEmpty())
+            continue;
+        table.append({pid, fields.at(1).toLongLong(), fields.at(2).toLongLong(), fields.at(0).at(0),
+                      text.mid(open + 1, close - open - 1)});
+    }
+    return table;
+}
+
 // The processes whose parent is `pid`, those that ended and are not yet
 // reaped too.
 inline QList<qint64> childrenOf(qint64 pid) {
     QList<qint64> children;
-    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
-    for (const QString &entry : entries) {
-        bool number = false;
-        const qint64 candidate = entry.toLongLong(&number);
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
-        if (!number || !stat.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray text = stat.readAll();
-        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() > 1 && fields.at(1).toLongLong() == pid)
-            children << candidate;
+    for (const ProcessEntry &entry : processTable()) {
+        if (entry.parent == pid)
+            children << entry.pid;
     }
     return children;
 }
