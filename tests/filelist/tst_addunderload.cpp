@@ -350,6 +350,12 @@ void tst_AddUnderLoad::probesSideBySideChangeNothingButTime()
 // for missing.
 void tst_AddUnderLoad::fewerDescriptorsProbeFewerAtOnce()
 {
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizers test memory through a pipe before they read it (a
+    // type's table, for one): with every descriptor in use they cannot, and
+    // report a fault that is not there.
+    QSKIP("The sanitizers need descriptors of their own.");
+#endif
     constexpr int kFiles = 12;
     constexpr int kWorkers = 8;
     // Room for a probe's start, the window's own few calls meanwhile, and
