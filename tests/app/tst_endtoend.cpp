@@ -168,6 +168,8 @@ private:
     QList<ProcessEntry> transcoders() const;
     QString outputFolder() const;
     QString snapshotFolder() const;
+    // The screen and the program's output, when a step has failed.
+    void showFailure();
 
     QTemporaryDir work;
     QString home;
@@ -185,6 +187,11 @@ void tst_EndToEnd::initTestCase() {
         qEnvironmentVariable("QUILLORA_STAGE_DIR") + QStringLiteral("/quillora");
     QVERIFY2(QFileInfo(installed).isExecutable(), qPrintable(installed));
     QVERIFY(work.isValid());
+    // Not followed by cleanup(), which tells the failures of the steps.
+    const auto failed = qScopeGuard([this] {
+        if (QTest::currentTestFailed())
+            showFailure();
+    });
 
     home = work.filePath(QStringLiteral("home"));
     clips = home + QStringLiteral("/clips");
@@ -267,14 +274,18 @@ void tst_EndToEnd::init() {
 void tst_EndToEnd::cleanup() {
     if (QTest::currentTestFailed()) {
         earlierStepFailed = true;
-        // What the screen showed, for whoever reads the failure.
-        const QString shot = QDir::current().absoluteFilePath(
-            QStringLiteral("tst_endtoend-%1.png").arg(QLatin1String(QTest::currentTestFunction())));
-        if (screen().save(shot))
-            qInfo("screen saved as %s", qPrintable(shot));
-        qInfo("the program's last words:\n%s",
-              program.readAll().right(kShownOutputBytes).constData());
+        showFailure();
     }
+}
+
+void tst_EndToEnd::showFailure() {
+    // What the screen showed, for whoever reads the failure.
+    const QString shot = QDir::current().absoluteFilePath(
+        QStringLiteral("tst_endtoend-%1.png").arg(QLatin1String(QTest::currentTestFunction())));
+    if (screen().save(shot))
+        qInfo("screen saved as %s", qPrintable(shot));
+    qInfo("the program's last words:\n%s",
+          program.readAll().right(kShownOutputBytes).constData());
 }
 
 void tst_EndToEnd::cleanupTestCase() {
