@@ -7,6 +7,7 @@
 // keep its colours as a player shows them, at any size.
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -193,28 +194,46 @@ Conversion conversion(const QString &profile, const Clip &clip, const QString &f
     return c;
 }
 
-// Runs the commands (program first) a few at a time; the exit code of each
-// (-1 for a crash or a hang) and its standard error, kept in a file so that
-// no pipe fills while another process is waited for.
+// Runs the commands (program first) a few at a time, the next as soon as one
+// ends; the exit code of each (-1 for a crash or a hang) and its standard
+// error, kept in a file so that no pipe fills while another process is
+// waited for.
 QVector<QPair<int, QString>> runAll(const QList<QStringList> &commands, const QString &folder) {
-    QVector<QPair<int, QString>> results;
-    for (int first = 0; first < commands.size(); first += kParallelJobs) {
-        std::vector<std::unique_ptr<QProcess>> batch;
-        const int end = std::min(first + kParallelJobs, int(commands.size()));
-        for (int i = first; i < end; ++i) {
-            batch.push_back(std::make_unique<QProcess>());
-            batch.back()->setWorkingDirectory(stage());
-            batch.back()->setStandardErrorFile(QString("%1/run-%2.log").arg(folder).arg(i));
-            batch.back()->start(commands.at(i).first(), commands.at(i).mid(1));
-        }
-        for (int i = first; i < end; ++i) {
-            QProcess &p = *batch.at(i - first);
-            const bool ended = p.waitForFinished(kJobTimeoutMs);
-            QFile log(QString("%1/run-%2.log").arg(folder).arg(i));
-            log.open(QIODevice::ReadOnly);
-            results << qMakePair(ended && p.exitStatus() == QProcess::NormalExit ? p.exitCode()
-                                                                                 : -1,
-                                 QString::fromUtf8(log.readAll()));
+    QVector<QPair<int, QString>> results(commands.size(), qMakePair(-1, QString()));
+    std::vector<std::unique_ptr<QProcess>> processes(commands.size());
+    int started = 0;
+    int ended = 0;
+    std::function<void()> startNext = [&] {
+        const int i = started++;
+        const QString log = QString("%1/run-%2.log").arg(folder).arg(i);
+        processes[i] = std::make_unique<QProcess>();
+        QProcess *p = processes[i].get();
+        p->setWorkingDirectory(stage());
+        p->setStandardErrorFile(log);
+        const auto end = [&, p, i, log] {
+            QFile text(log);
+            text.open(QIODevice::ReadOnly);
+            results[i] = qMakePair(p->exitStatus() == QProcess::NormalExit ? p->exitCode() : -1,
+                                   QString::fromUtf8(text.readAll()));
+            ++ended;
+            if (started < commands.size())
+                startNext();
+        };
+        QObject::connect(p, &QProcess::finished, p, end);
+        QObject::connect(p, &QProcess::errorOccurred, p, [end](QProcess::ProcessError error) {
+            if (error == QProcess::FailedToStart)
+                end();
+        });
+        p->start(commands.at(i).first(), commands.at(i).mid(1));
+    };
+    while (started < std::min(kParallelJobs, int(commands.size())))
+        startNext();
+    const int rounds = (int(commands.size()) + kParallelJobs - 1) / kParallelJobs;
+    if (!QTest::qWaitFor([&] { return ended == commands.size(); }, kJobTimeoutMs * rounds)) {
+        // A hung one is killed as it goes, its result left at -1.
+        for (const std::unique_ptr<QProcess> &p : processes) {
+            if (p)
+                p->disconnect();
         }
     }
     return results;
@@ -237,8 +256,10 @@ constexpr int kChartRows = 3;
 // What a lossy encoder may change of a flat patch, per channel of 255
 // (without following the matrix: 12 to 32).
 constexpr int kPatchTolerance = 4;
+// Only a chart's first picture is looked at: a few are enough.
+constexpr double kChartSeconds = 0.2;
 
-// A one-second chart at that size, its pixels in that matrix (empty: RGB)
+// A short chart at that size, its pixels in that matrix (empty: RGB)
 // and range, tagged so in a lossless file.
 Clip chartClip(const QString &name, int width, int height, const QString &matrix,
                const QString &range = "tv") {
@@ -249,10 +270,11 @@ Clip chartClip(const QString &name, int width, int height, const QString &matrix
     for (int r = 0; r < kChartRows; ++r) {
         QString row;
         for (int c = 0; c < kChartColumns; ++c) {
-            graph << QString("color=c=0x%1:s=%2x%3:r=25:d=1[p%4%5]")
+            graph << QString("color=c=0x%1:s=%2x%3:r=25:d=%4[p%5%6]")
                          .arg(kPatches.at(r * kChartColumns + c))
                          .arg(w)
                          .arg(h)
+                         .arg(kChartSeconds)
                          .arg(r)
                          .arg(c);
             row += QString("[p%1%2]").arg(r).arg(c);

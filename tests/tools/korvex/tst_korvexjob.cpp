@@ -140,6 +140,10 @@ void TestKorvexJob::initTestCase() {
     QVERIFY(QFileInfo::exists(media(".complete")));
     QVERIFY(m_dir.isValid());
     QVERIFY(HostileMedia::make(QDir(m_dir.filePath("hostile"))));
+    // Copied first, so that it has long settled by the time the last test
+    // function needs a file whose facts korvex keeps.
+    QVERIFY(QDir().mkpath(m_dir.filePath("kept")));
+    QVERIFY(QFile::copy(media("av.mp4"), m_dir.filePath("kept/source.mp4")));
 }
 
 void TestKorvexJob::convertsIntoEveryFormat_data() {
@@ -702,11 +706,9 @@ void TestKorvexJob::saysWhenItsModuleIsMissing() {
 // changed since.
 void TestKorvexJob::keepsFactsOnlyOfTheFileAsItWas() {
     const QString folder = m_dir.filePath("kept");
-    QVERIFY(QDir().mkpath(folder));
     const QString kept = qEnvironmentVariable("XDG_RUNTIME_DIR") + "/quillora-korvex";
-    const QString source = folder + "/source.mp4";
+    const QString source = folder + "/source.mp4"; // a copy of av.mp4
     const QString runs = folder + "/runs";
-    QVERIFY(QFile::copy(media("av.mp4"), source));
     QTRY_VERIFY_WITH_TIMEOUT(settled(source), kEventTimeoutMs);
     const QStringList options = {"-s", "320x240", "-vcodec", "mpeg4", "-acodec", "libmp3lame"};
     int number = 0;

@@ -1,5 +1,6 @@
 #include <csignal>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -74,6 +75,56 @@ QByteArray startBigJob(QProcess &p, const QString &out, const QStringList &x264O
         seen += p.readAllStandardError();
     return seen;
 }
+
+// A job of the twelve-second clip whose ffmpeg waits, before it converts,
+// until the test lets it go: korvex has made and locked its part file and
+// waits on ffmpeg, so that what the test does meanwhile comes while the job
+// runs, however quickly the conversion then goes.
+class HeldJob {
+public:
+    HeldJob() {
+        // Open to a job run as another user.
+        ::chmod(QFile::encodeName(m_dir.path()).constData(), 0777);
+        ::mkfifo(QFile::encodeName(fifo()).constData(), 0666);
+        ::chmod(QFile::encodeName(fifo()).constData(), 0666);
+    }
+
+    ~HeldJob() {
+        // A test that failed while the job was held leaves no ffmpeg waiting.
+        letGo();
+    }
+
+    // Starts the job into out; true once its ffmpeg waits.
+    bool start(QProcess &p, const QString &out, const QString &source = media("long.mp4")) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("KORVEX_TEST_FFMPEG_RUNS", m_dir.filePath("runs"));
+        env.insert("KORVEX_TEST_FFMPEG_FIRST", QString("read go < '%1'").arg(fifo()));
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(KORVEX_LOGGED_FFMPEG),
+                job(source, {"-vcodec", "mpeg4", "-acodec", "mp2"}, out));
+        return QTest::qWaitFor([&] { return QFileInfo(m_dir.filePath("runs")).size() > 0; },
+                               kEventTimeoutMs);
+    }
+
+    // Lets ffmpeg convert; false when nothing waited for it.
+    bool release() {
+        return QTest::qWaitFor([&] { return letGo(); }, kEventTimeoutMs);
+    }
+
+private:
+    QString fifo() const { return m_dir.filePath("release"); }
+
+    bool letGo() {
+        const int fd = ::open(QFile::encodeName(fifo()).constData(), O_WRONLY | O_NONBLOCK);
+        if (fd < 0)
+            return false;
+        const bool told = ::write(fd, "\n", 1) == 1;
+        ::close(fd);
+        return told;
+    }
+
+    QTemporaryDir m_dir;
+};
 
 } // namespace
 
@@ -264,10 +315,12 @@ void TestKorvexPublish::finishesTheClaimOfAKilledJob() {
     if (!stick.isMounted())
         QSKIP(qPrintable(stick.whyNot()));
     const QString out = stick.path() + "/long.avi";
+    HeldJob held;
     QProcess p;
-    QVERIFY(startBigJob(p, out).contains("time="));
-    // The next file made on the drive is the claim.
+    QVERIFY(held.start(p, out));
+    // The part file is made; the next file made on the drive is the claim.
     stick.closeGate();
+    QVERIFY(held.release());
     QTRY_VERIFY_WITH_TIMEOUT(stick.callsHeld(), kJobTimeoutMs);
     p.kill();
     stick.openGate();
@@ -291,8 +344,9 @@ void TestKorvexPublish::keepsThePartOfAJobOutOfSight() {
     const QString folder = m_dir.filePath("unseen");
     QDir().mkpath(folder);
     const QString out = folder + "/clip.avi";
+    HeldJob held;
     QProcess unseen;
-    QVERIFY(startBigJob(unseen, out).contains("time="));
+    QVERIFY(held.start(unseen, out));
 
     // The second job's /proc shows only its own namespace.
     QProcess inside;
@@ -303,6 +357,7 @@ void TestKorvexPublish::keepsThePartOfAJobOutOfSight() {
         QSKIP("no PID namespace can be made here");
     QCOMPARE(inside.exitCode(), 0);
 
+    QVERIFY(held.release());
     QVERIFY(unseen.waitForFinished(kJobTimeoutMs));
     QVERIFY2(unseen.exitCode() == 0, unseen.readAllStandardError().constData());
     QList<int> seconds;
@@ -380,9 +435,9 @@ void TestKorvexPublish::keepsAFileThatComesUnderTheName() {
     const QString source = folder + "/" + stem + ".mp4";
     QVERIFY(QFile::copy(media("long.mp4"), source));
     const QString out = folder + "/" + outputStem + ".avi";
+    HeldJob held;
     QProcess p;
-    QByteArray seen = startBigJob(p, out, {}, source);
-    QVERIFY2(seen.contains("time="), seen.constData());
+    QVERIFY(held.start(p, out, source));
 
     // Saved by someone else while the job runs (and before it is done, or
     // this file could not be made new).
@@ -390,8 +445,9 @@ void TestKorvexPublish::keepsAFileThatComesUnderTheName() {
     QVERIFY(mine.open(QIODevice::WriteOnly | QIODevice::NewOnly));
     mine.write("mine");
     mine.close();
+    QVERIFY(held.release());
     QVERIFY(p.waitForFinished(kJobTimeoutMs));
-    seen += p.readAllStandardError();
+    const QByteArray seen = p.readAllStandardError();
     QCOMPARE(p.exitCode(), 0);
     QFile kept(out);
     QVERIFY(kept.open(QIODevice::ReadOnly));
@@ -565,16 +621,17 @@ void TestKorvexPublish::tellsWhereAFinishedFileIsLeft() {
     QVERIFY(QFile::copy(media("long.mp4"), source));
     const auto writable =
         qScopeGuard([&] { ::chmod(QFile::encodeName(folder).constData(), 0755); });
+    HeldJob held;
     QProcess p;
     p.setChildProcessModifier([nobody] {
         if (::setgid(nobody) != 0 || ::setuid(nobody) != 0)
             ::_exit(120);
     });
-    QByteArray seen = startBigJob(p, folder + "/long.avi", {}, source);
-    QVERIFY2(seen.contains("time="), seen.constData());
+    QVERIFY(held.start(p, folder + "/long.avi", source));
     QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0555), 0);
+    QVERIFY(held.release());
     QVERIFY(p.waitForFinished(kJobTimeoutMs));
-    seen += p.readAllStandardError();
+    const QByteArray seen = p.readAllStandardError();
     QCOMPARE(p.exitCode(), int(Job::Failed));
     const QStringList parts = hiddenParts(folder);
     QCOMPARE(parts.size(), 1);

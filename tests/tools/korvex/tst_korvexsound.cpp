@@ -1,4 +1,6 @@
 #include <cmath>
+#include <memory>
+#include <vector>
 
 #include <QtTest>
 
@@ -156,6 +158,26 @@ double firstTime(const QString &text, const QString &key) {
     return m.hasMatch() ? m.captured(1).toDouble() : -1;
 }
 
+// The jobs run side by side, each writing a file of its own; the runs in
+// their order.
+QList<Run> runKorvexJobs(const QList<QStringList> &jobs) {
+    std::vector<std::unique_ptr<QProcess>> processes;
+    for (const QStringList &arguments : jobs) {
+        processes.push_back(std::make_unique<QProcess>());
+        processes.back()->start(korvex(), arguments);
+    }
+    QList<Run> runs;
+    for (const std::unique_ptr<QProcess> &p : processes) {
+        Run run;
+        if (p->waitForFinished(TestTime::bound(60000))) {
+            run.exitCode = p->exitStatus() == QProcess::NormalExit ? p->exitCode() : -1;
+            run.text = QString::fromUtf8(p->readAllStandardError());
+        }
+        runs << run;
+    }
+    return runs;
+}
+
 bool makeClip(const QStringList &arguments, const QString &path) {
     QProcess p;
     p.start(MediaPrograms::ffmpeg(),
@@ -226,13 +248,17 @@ void TestKorvexSound::downmixesAtOneLevel() {
         {"dolby.ac3", {"-acodec", "ac3", "-ac", "2"}},
         {"mono.3gp", {"-vcodec", "h263", "-s", "176x144", "-acodec", "aac", "-ac", "1"}},
     };
+    QList<QStringList> commands;
+    for (const auto &[name, options] : jobs)
+        commands << job(media("centre-tone.mkv"), options, m_folder.filePath(name));
+    const QList<Run> runs = runKorvexJobs(commands);
     QStringList levels;
     double lowest = 0;
     double highest = -999;
-    for (const auto &[name, options] : jobs) {
+    for (int i = 0; i < jobs.size(); ++i) {
+        const QString &name = jobs.at(i).first;
         const QString out = m_folder.filePath(name);
-        const Run run = runKorvex(job(media("centre-tone.mkv"), options, out));
-        QVERIFY2(run.exitCode == 0, qPrintable(run.text));
+        QVERIFY2(runs.at(i).exitCode == 0, qPrintable(runs.at(i).text));
         const double level = tonePeakDb(middle(channelSamples(out)));
         levels << QString("%1 %2 dB").arg(name).arg(level, 0, 'f', 1);
         lowest = std::min(lowest, level);
@@ -258,12 +284,16 @@ void TestKorvexSound::downmixNeverClips() {
         {"loud.m4a", {"-acodec", "libfaac", "-ac", "2"}},
         {"loud.mp3", {"-acodec", "libmp3lame"}},
     };
+    QList<QStringList> commands;
+    for (const auto &[name, options] : jobs)
+        commands << job(loud, options, m_folder.filePath("out-" + name));
+    const QList<Run> runs = runKorvexJobs(commands);
     QStringList peaks;
     double highest = 0;
-    for (const auto &[name, options] : jobs) {
+    for (int i = 0; i < jobs.size(); ++i) {
+        const QString &name = jobs.at(i).first;
         const QString out = m_folder.filePath("out-" + name);
-        const Run run = runKorvex(job(loud, options, out));
-        QVERIFY2(run.exitCode == 0, qPrintable(run.text));
+        QVERIFY2(runs.at(i).exitCode == 0, qPrintable(runs.at(i).text));
         for (int channel = 0; channel < 2; ++channel) {
             double peak = 0;
             for (const float sample : channelSamples(out, channel))
@@ -288,10 +318,14 @@ void TestKorvexSound::mixesForTheSpeakersWritten() {
     // AC-3 writes its 5.1 surrounds as side speakers, AAC as back ones: each
     // pair in its own place, the other added at -3 dB.
     const QList<std::pair<QString, QString>> jobs = {{"five.ac3", "ac3"}, {"five.m4a", "libfaac"}};
-    for (const auto &[name, encoder] : jobs) {
+    QList<QStringList> commands;
+    for (const auto &[name, encoder] : jobs)
+        commands << job(source, {"-acodec", encoder, "-ac", "6"}, m_folder.filePath(name));
+    const QList<Run> runs = runKorvexJobs(commands);
+    for (int i = 0; i < jobs.size(); ++i) {
+        const QString &name = jobs.at(i).first;
         const QString out = m_folder.filePath(name);
-        const Run run = runKorvex(job(source, {"-acodec", encoder, "-ac", "6"}, out));
-        QVERIFY2(run.exitCode == 0, qPrintable(run.text));
+        QVERIFY2(runs.at(i).exitCode == 0, qPrintable(runs.at(i).text));
         const QString layout = channelLayout(out);
         const bool sides = layout == "5.1(side)";
         QVERIFY2(sides || layout == "5.1", qPrintable(layout));
