@@ -108,9 +108,15 @@ ff -f lavfi -i "testsrc2=size=720x576:rate=25:duration=2" -f lavfi -i "$tone:dur
 ff -f lavfi -i "$video:duration=2" -c:v libx264 -preset ultrafast -pix_fmt yuv420p raw.h264
 ff -f lavfi -i "$video:duration=2" -c:v libx265 -preset ultrafast -x265-params log-level=error \
    -pix_fmt yuv420p raw.hevc
-# Sound that ends three seconds before the picture.
-ff -f lavfi -i "$video:duration=4" -f lavfi -i "$tone:duration=1" -ac 2 \
+# Sound that ends one and a half seconds before the picture.
+ff -f lavfi -i "$video:duration=2" -f lavfi -i "$tone:duration=0.5" -ac 2 \
    -c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac short-sound.mp4
+# For the tests that play to the end: a second is enough, and costs only a second.
+ff -f lavfi -i "$video:duration=1" -f lavfi -i "$tone:duration=1" -ac 2 \
+   -c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac -movflags +faststart second.mp4
+ff -f lavfi -i "$video:duration=1" -c:v libx264 -preset ultrafast -pix_fmt yuv420p second.h264
+ff -f lavfi -i "$video:duration=1" -c:v libx265 -preset ultrafast -x265-params log-level=error \
+   -pix_fmt yuv420p second.hevc
 # A picture wider than MPEG-4 Part 2 can code (8191 pixels at most).
 ff -f lavfi -i "color=c=gray:size=16384x16:rate=25:duration=1" -f lavfi -i "$tone:duration=1" \
    -c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac too-wide.mp4
@@ -126,6 +132,9 @@ printf 'This is not a video file.\n' > notmedia.mp4
 : > empty.mp4
 size=$(wc -c < long.mp4)
 head -c $((size / 3)) long.mp4 > broken.mp4
+# As cut, from a clip of two seconds: what is left plays for about one and a half.
+size=$(wc -c < av.mp4)
+head -c $((size * 3 / 4)) av.mp4 > cut-short.mp4
 
 # A clip with a subtitle stream beside its picture and sound.
 printf '1\n00:00:00,200 --> 00:00:01,500\nHello\n\n' > subtitles.srt

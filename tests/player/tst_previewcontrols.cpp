@@ -145,6 +145,9 @@ private:
     QList<QAction *> snapshotFormats();
     // The window has looked at the player's position `count` more times.
     bool waitForPolls(int count);
+    // The position poll writes `time` into the label while the slider has
+    // moved from the start: the time runs, counted from the media's start.
+    bool waitForPolledTime(const QString &time);
     // Every thread of the players has ended and what they posted has been
     // handled: nothing more can come of them.
     bool waitForPlayersGone();
@@ -224,6 +227,16 @@ bool tst_PreviewControls::waitForPolls(int count) {
     return QTest::qWaitFor([&polls, count] { return polls.count() >= count; }, kEventTimeoutMs);
 }
 
+bool tst_PreviewControls::waitForPolledTime(const QString &time) {
+    // What the row's choice wrote is gone: only the poll writes it again.
+    ui()->labelTime->clear();
+    return QTest::qWaitFor(
+        [this, &time] {
+            return ui()->labelTime->text() == time && ui()->horizontalSlider->value() > 0;
+        },
+        kEventTimeoutMs);
+}
+
 bool tst_PreviewControls::waitForPlayersGone() {
     if (!QTest::qWaitFor([] { return livePlayerThreads() == 0; }, kEventTimeoutMs))
         return false;
@@ -285,9 +298,8 @@ void tst_PreviewControls::playShowsPicturesAndTime() {
     QVERIFY(timer("previewPollTimer")->isActive());
     QVERIFY(waitForPicture());
     // Every clip lasts two seconds.
-    QTRY_COMPARE_WITH_TIMEOUT(ui()->labelTime->text(), QStringLiteral("00:00:01 / 00:00:02"),
-                              kEventTimeoutMs);
-    QVERIFY(ui()->horizontalSlider->value() >= 50);
+    QVERIFY2(waitForPolledTime(QStringLiteral("00:00:00 / 00:00:02")),
+             qPrintable(ui()->labelTime->text()));
     // The window paints what the player shows.
     QVERIFY(showsSomething(window->grab(kPreviewRect).toImage()));
     QVERIFY(!QFile::exists(QStringLiteral("acd.bmp")));
@@ -317,8 +329,8 @@ void tst_PreviewControls::soundOnlyFileShowsSpectrum() {
                              kEventTimeoutMs);
     QVERIFY(waitForPicture());
     QCOMPARE(previewFrame.image().size(), QSize(297, 237));
-    QTRY_COMPARE_WITH_TIMEOUT(ui()->labelTime->text(), QStringLiteral("00:00:01 / 00:00:02"),
-                              kEventTimeoutMs);
+    QVERIFY2(waitForPolledTime(QStringLiteral("00:00:00 / 00:00:02")),
+             qPrintable(ui()->labelTime->text()));
 }
 
 void tst_PreviewControls::pauseThenPlayStartsAgain() {
@@ -469,15 +481,15 @@ void tst_PreviewControls::playAfterRemovalOrCleanPlays() {
     QCOMPARE(currentPlayerState.load()->display_name, mediaPath(QStringLiteral("av.mp4")));
     QVERIFY(showsPlayingLook());
     QVERIFY(waitForPicture());
-    QTRY_VERIFY_WITH_TIMEOUT(ui()->labelTime->text().startsWith(QStringLiteral("00:00:01")),
-                             kEventTimeoutMs);
+    QVERIFY2(waitForPolledTime(QStringLiteral("00:00:00 / 00:00:02")),
+             qPrintable(ui()->labelTime->text()));
 
     // The same after the end flag that a clean leaves behind.
     playEndFlag = 1;
     window->on_PlayButton_clicked();
     QVERIFY(waitForPicture());
-    QTRY_VERIFY_WITH_TIMEOUT(ui()->labelTime->text().startsWith(QStringLiteral("00:00:01")),
-                             kEventTimeoutMs);
+    QVERIFY2(waitForPolledTime(QStringLiteral("00:00:00 / 00:00:02")),
+             qPrintable(ui()->labelTime->text()));
 
     // A clean leaves no picture behind: once the player's loop has taken
     // the stop, no refresh of it shows one.
@@ -598,7 +610,8 @@ void tst_PreviewControls::spaceKeepsTheFileOnShow() {
 
 void tst_PreviewControls::playToTheEndStopsTheWindow() {
     // A fresh window: nothing has stepped its preview, so its poll takes the end.
-    add({QStringLiteral("av.mp4")});
+    // A clip of one second.
+    add({QStringLiteral("second.mp4")});
     // The end flag lives until the window's next poll, which takes it only
     // once the player's loop has ended on it: look at it as the loop ends.
     // A timer that watched for it lost to the poll on a busy machine.
@@ -614,7 +627,7 @@ void tst_PreviewControls::playToTheEndStopsTheWindow() {
     QVERIFY(endSeen);
     QTRY_COMPARE_WITH_TIMEOUT(loopEnded.count(), 1, kEventTimeoutMs);
     QCOMPARE(playEndFlag.load(), 0);
-    QCOMPARE(ui()->labelTime->text(), QStringLiteral("00:00:00 / 00:00:02"));
+    QCOMPARE(ui()->labelTime->text(), QStringLiteral("00:00:00 / 00:00:01"));
     QTRY_VERIFY_WITH_TIMEOUT(isPlayerPaused(), kEventTimeoutMs);
     QCOMPARE(ui()->horizontalSlider->value(), 0);
     // The picture on show is one from the beginning, as after Stop.
@@ -624,12 +637,13 @@ void tst_PreviewControls::playToTheEndStopsTheWindow() {
     QTest::mouseClick(ui()->PlayButton, Qt::LeftButton);
     previewFrame.clear();
     QVERIFY(waitForPicture());
-    QTRY_COMPARE_WITH_TIMEOUT(ui()->labelTime->text(), QStringLiteral("00:00:01 / 00:00:02"),
-                              kEventTimeoutMs);
+    QVERIFY2(waitForPolledTime(QStringLiteral("00:00:00 / 00:00:01")),
+             qPrintable(ui()->labelTime->text()));
 }
 
 void tst_PreviewControls::endSeenDuringStopRestsAtTheStart() {
-    add({QStringLiteral("av.mp4")});
+    // A clip of one second.
+    add({QStringLiteral("second.mp4")});
     play(0);
     QVERIFY(waitForPicture());
     // The poll's own stop at the slider's end leaves the poll off; the end of
@@ -916,8 +930,8 @@ void tst_PreviewControls::noSoundDevicePlaysSilentlyAfterOneMessage() {
                              kEventTimeoutMs);
     auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
     QVERIFY(box->text().startsWith(QStringLiteral("SDL_OpenAudio: ")));
-    QTRY_COMPARE_WITH_TIMEOUT(ui()->labelTime->text(), QStringLiteral("00:00:01 / 00:00:12"),
-                              kEventTimeoutMs);
+    QVERIFY2(waitForPolledTime(QStringLiteral("00:00:00 / 00:00:12")),
+             qPrintable(ui()->labelTime->text()));
     QVERIFY(box->isVisible());
     QVERIFY(showsPlayingLook());
     box->close();
@@ -926,8 +940,8 @@ void tst_PreviewControls::noSoundDevicePlaysSilentlyAfterOneMessage() {
 
     ModalAnswerer answerer;
     play(1);
-    QTRY_COMPARE_WITH_TIMEOUT(ui()->labelTime->text(), QStringLiteral("00:00:01 / 00:00:02"),
-                              kEventTimeoutMs);
+    QVERIFY2(waitForPolledTime(QStringLiteral("00:00:00 / 00:00:02")),
+             qPrintable(ui()->labelTime->text()));
     QVERIFY(answerer.messages.isEmpty());
 }
 

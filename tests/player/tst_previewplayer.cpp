@@ -306,11 +306,12 @@ void TestPreviewPlayer::playToEndSetsEndFlagOnce() {
     QSignalSpy ended(PlayerController::instance(), &PlayerController::loopEnded);
     QElapsedTimer timer;
     timer.start();
-    playFile(mediaPath("av.mp4"), kPreviewSize);
+    // One second long: the end comes no sooner than most of it has played.
+    playFile(mediaPath("second.mp4"), kPreviewSize);
     PlayerState *is = currentPlayerState;
     QVERIFY(QTest::qWaitFor([] { return playEndFlag == 1; }, kEventTimeoutMs));
-    QVERIFY2(timer.elapsed() > 1500, qPrintable(QString::number(timer.elapsed())));
-    QVERIFY(playPosition > 1.5);
+    QVERIFY2(timer.elapsed() > 750, qPrintable(QString::number(timer.elapsed())));
+    QVERIFY(playPosition > 0.75);
     // The loop sees the flag at its next refresh.
     QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, kEventTimeoutMs);
     QVERIFY(!PlayerController::instance()->isLoopRunning());
@@ -322,17 +323,19 @@ void TestPreviewPlayer::playToEndSetsEndFlagOnce() {
 }
 
 void TestPreviewPlayer::soundEndingFirstLeavesTheTimeToPictures() {
-    // Four seconds of pictures, one of sound.
+    // Two seconds of pictures, half a second of sound: the time runs on
+    // well past the sound's end.
     playFile(mediaPath("short-sound.mp4"), kPreviewSize);
     PlayerState *is = currentPlayerState;
     QVERIFY(waitForPicture());
     QVERIFY(is->audio_stream);
-    QVERIFY2(waitForPosition(3.5), qPrintable(QString::number(playPosition)));
+    QVERIFY2(waitForPosition(1.75), qPrintable(QString::number(playPosition)));
     QVERIFY(QTest::qWaitFor([] { return playEndFlag == 1; }, kEventTimeoutMs));
 }
 
 void TestPreviewPlayer::truncatedFilePlaysItsPartAndEnds() {
-    playFile(mediaPath("broken.mp4"), kPreviewSize);
+    // Cut after about one and a half of its two seconds.
+    playFile(mediaPath("cut-short.mp4"), kPreviewSize);
     QVERIFY(waitForPicture());
     QVERIFY(QTest::qWaitFor([] { return playEndFlag == 1; }, kEventTimeoutMs));
     QVERIFY(playPosition > 1.0);
@@ -340,8 +343,9 @@ void TestPreviewPlayer::truncatedFilePlaysItsPartAndEnds() {
 
 void TestPreviewPlayer::rawStreamPlaysFromItsStart_data() {
     QTest::addColumn<QString>("file");
-    QTest::newRow("H.264") << "raw.h264";
-    QTest::newRow("HEVC") << "raw.hevc";
+    // A second long each.
+    QTest::newRow("H.264") << "second.h264";
+    QTest::newRow("HEVC") << "second.hevc";
 }
 
 void TestPreviewPlayer::rawStreamPlaysFromItsStart() {
@@ -350,7 +354,7 @@ void TestPreviewPlayer::rawStreamPlaysFromItsStart() {
     playFile(mediaPath(file), kPreviewSize);
     PlayerState *is = currentPlayerState;
     QVERIFY(waitForPicture());
-    QVERIFY(waitForPosition(1.0));
+    QVERIFY(waitForPosition(0.5));
     QVERIFY(QTest::qWaitFor([] { return playEndFlag == 1; }, kEventTimeoutMs));
     QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join(' ')));
 

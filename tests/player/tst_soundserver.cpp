@@ -59,9 +59,12 @@ const int kHidesMs = TestTime::bound(300);
 // keeps about half of it in the stream's own buffer, some 300 ms.
 constexpr char kLongPathMs[] = "600";
 // The flash clip: black, with a white flash and a beep together for
-// kFlashSeconds at each whole second from kFirstFlash on.
+// kFlashSeconds every kFlashEveryFrames pictures (at 25 a second) from
+// kFirstFlash on. The silence between two beeps is longer than the watch
+// needs to tell them apart.
 constexpr int kFirstFlash = 2;
 constexpr int kFlashCount = 3;
+constexpr int kFlashEveryFrames = 10;
 constexpr double kFlashSeconds = 0.16;
 constexpr int kSinkRate = 48000;
 // A flash is shown this close to when its beep reaches the sink: the pictures
@@ -649,12 +652,17 @@ void tst_SoundServer::closeHidesTheWindowAtOnce() {
 void tst_SoundServer::pictureWaitsForTheLongerSoundPath() {
     QTemporaryDir dir;
     const QString clip = dir.filePath(QStringLiteral("flash.mkv"));
-    const QString flashing = QStringLiteral("gte(N,%1)*lt(mod(N,25),%2)")
+    const double every = kFlashEveryFrames / 25.0;
+    const QString flashing = QStringLiteral("gte(N,%1)*lt(mod(N,%2),%3)")
                                  .arg(kFirstFlash * 25)
+                                 .arg(kFlashEveryFrames)
                                  .arg(qRound(kFlashSeconds * 25));
-    const QString beeping =
-        QStringLiteral("gte(t,%1)*lt(mod(t,1),%2)").arg(kFirstFlash).arg(kFlashSeconds);
-    const double seconds = kFirstFlash + kFlashCount;
+    // Whole samples, so that no beep starts a sample early or late.
+    const QString beeping = QStringLiteral("gte(n,%1)*lt(mod(n,%2),%3)")
+                                .arg(kFirstFlash * kSinkRate)
+                                .arg(qRound(every * kSinkRate))
+                                .arg(qRound(kFlashSeconds * kSinkRate));
+    const double seconds = kFirstFlash + kFlashCount * every;
     const QString video = QStringLiteral("color=black:size=320x240:rate=25:duration=%1,"
                                          "format=yuv420p,geq=lum='if(%2,235,16)':cb=128:cr=128")
                               .arg(seconds)
