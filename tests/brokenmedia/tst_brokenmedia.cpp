@@ -6,6 +6,7 @@
 #include <mutex>
 #include <thread>
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -48,19 +49,34 @@ struct Run {
     QString text;
 };
 
-Run runKorvex(const QStringList &arguments, int boundMs) {
-    QProcess p;
-    p.start(stage() + "/korvex", arguments);
-    Run run;
-    if (!p.waitForFinished(boundMs)) {
-        p.kill();
-        p.waitForFinished();
+// The transcoder, started at once and waited for when its answer is
+// needed: it runs while the preview plays. Its bound counts from its start.
+class KorvexRun {
+public:
+    KorvexRun(const QStringList &arguments, int boundMs) : m_deadline(boundMs) {
+        m_process.start(stage() + "/korvex", arguments);
+    }
+
+    Run result() {
+        Run run;
+        // It may have ended while the preview played.
+        if (m_process.state() != QProcess::NotRunning &&
+            !m_process.waitForFinished(int(m_deadline.remainingTime()))) {
+            m_process.kill();
+            m_process.waitForFinished();
+            return run;
+        }
+        if (m_process.error() == QProcess::FailedToStart)
+            return run;
+        run.exitCode = m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
+        run.text = QString::fromUtf8(m_process.readAllStandardError());
         return run;
     }
-    run.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    run.text = QString::fromUtf8(p.readAllStandardError());
-    return run;
-}
+
+private:
+    QDeadlineTimer m_deadline;
+    QProcess m_process;
+};
 
 int processThreads() {
     return int(QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
@@ -111,8 +127,8 @@ private slots:
     void survivesTheDamage();
 
 private:
-    void probe(const QString &file);
-    void convert(const QString &file);
+    void probe(const Run &run);
+    void convert(const Run &run, const QString &output);
     void preview(const QString &file);
 
     QTemporaryDir m_dir;
@@ -151,17 +167,25 @@ void TestBrokenMedia::survivesTheDamage_data() {
 
 void TestBrokenMedia::survivesTheDamage() {
     QFETCH(QString, file);
-    probe(file);
-    if (QTest::currentTestFailed())
-        return;
-    convert(file);
-    if (QTest::currentTestFailed())
-        return;
+    // The probe and the job are processes of their own, and read the file
+    // side by side with the preview.
+    KorvexRun probing({"-i", file}, kProbeBoundMs);
+    const QString folder = m_dir.filePath(QFileInfo(file).fileName());
+    QVERIFY(QDir().mkpath(folder));
+    const QString output = folder + "/out.avi";
+    KorvexRun converting({"-i", file, "-y", "-vcodec", "mpeg4", "-acodec", "libmp3lame", "-ab",
+                          "128K", "-ar", "44100", "-ac", "2", output},
+                         kJobBoundMs);
     preview(file);
+    if (QTest::currentTestFailed())
+        return;
+    probe(probing.result());
+    if (QTest::currentTestFailed())
+        return;
+    convert(converting.result(), output);
 }
 
-void TestBrokenMedia::probe(const QString &file) {
-    const Run run = runKorvex({"-i", file}, kProbeBoundMs);
+void TestBrokenMedia::probe(const Run &run) {
     QVERIFY2(run.exitCode == 0 || run.exitCode == 1,
              qPrintable(QString("probe exit %1: %2").arg(run.exitCode).arg(run.text)));
     QVERIFY2(run.text.toUtf8().size() < kProbeChunkBytes, qPrintable(run.text));
@@ -170,13 +194,8 @@ void TestBrokenMedia::probe(const QString &file) {
         QVERIFY2(r.hasVideo || r.audioOnly, qPrintable(run.text));
 }
 
-void TestBrokenMedia::convert(const QString &file) {
-    const QString folder = m_dir.filePath(QFileInfo(file).fileName());
-    QVERIFY(QDir().mkpath(folder));
-    const QString output = folder + "/out.avi";
-    const Run run = runKorvex({"-i", file, "-y", "-vcodec", "mpeg4", "-acodec", "libmp3lame", "-ab",
-                               "128K", "-ar", "44100", "-ac", "2", output},
-                              kJobBoundMs);
+void TestBrokenMedia::convert(const Run &run, const QString &output) {
+    const QString folder = QFileInfo(output).absolutePath();
     QVERIFY2(run.exitCode >= 0 && run.exitCode <= 2,
              qPrintable(QString("job exit %1: %2").arg(run.exitCode).arg(run.text)));
     QCOMPARE(QFileInfo::exists(output), run.exitCode == 0);
