@@ -616,6 +616,13 @@ void tst_RunOutputs::fullDiskStopsTheRun() {
     ui()->PathLine->setText(small.path());
 
     addSlowClip(kMp4);
+    // The highest bitrate on offer fills the drive in the job's first seconds.
+    const int bitrate = ui()->VBitrate->findText(QStringLiteral("8000K"));
+    QVERIFY(bitrate >= 0);
+    ui()->VBitrate->setCurrentIndex(bitrate);
+    window->on_VBitrate_activated(ui()->VBitrate->currentText());
+    QCOMPARE(Arguments::value(FileRow::arguments(row(0)), QStringLiteral("-b")),
+             QStringLiteral("8000K"));
     addClip(media(QStringLiteral("av.mp4")), kMp4);
     QVERIFY(outputOf(0).startsWith(small.path()));
 
