@@ -103,6 +103,9 @@ protected:
     void makeSlow(int index); // 1080p: several seconds of work
     // The long clip, made slow: a job that runs for a while.
     void addSlowClip(int profileKey);
+    // The long clip's first seconds, made slow: a job that is caught at work
+    // at once and ends soon after, for a check that needs no progress yet.
+    void addShortSlowClip(int profileKey);
     void startRun();
     // A run of the slow clip as the first row, once its job shows progress.
     bool startSlowJob(int profileKey);
@@ -110,7 +113,10 @@ protected:
     bool waitForProgress(int index);
     Facts facts(const QString &path);
 
+    static constexpr double kShortSlowSeconds = 4.0;
+
     QString m_stage;
+    QTemporaryDir m_madeClips;
     QTemporaryDir *out = nullptr;
     MainWindow *window = nullptr;
 };
@@ -120,6 +126,15 @@ inline void RunConversionsFixture::findInstallation() {
     m_stage = WindowTestSupport::stageDir();
     QVERIFY(QFileInfo(m_stage + QStringLiteral("/korvex")).isExecutable());
     QVERIFY(QFileInfo::exists(media(QStringLiteral("long.mp4"))));
+    // Cut without coding it again: the one key frame is the first.
+    QProcess cut;
+    cut.start(MediaPrograms::ffmpeg(),
+              {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"),
+               media(QStringLiteral("long.mp4")), QStringLiteral("-t"),
+               QString::number(kShortSlowSeconds), QStringLiteral("-c"), QStringLiteral("copy"),
+               m_madeClips.filePath(QStringLiteral("short.mp4"))});
+    QVERIFY(cut.waitForFinished(30000));
+    QCOMPARE(cut.exitCode(), 0);
 }
 
 inline void RunConversionsFixture::openWindow() {
@@ -168,6 +183,11 @@ inline void RunConversionsFixture::makeSlow(int index) {
 
 inline void RunConversionsFixture::addSlowClip(int profileKey) {
     addClip(media(QStringLiteral("long.mp4")), profileKey);
+    makeSlow(ui()->treeWidget->topLevelItemCount() - 1);
+}
+
+inline void RunConversionsFixture::addShortSlowClip(int profileKey) {
+    addClip(m_madeClips.filePath(QStringLiteral("short.mp4")), profileKey);
     makeSlow(ui()->treeWidget->topLevelItemCount() - 1);
 }
 

@@ -689,7 +689,7 @@ void tst_RunConversions::fullBarDoesNotEndAWorkingJob() {
 }
 
 void tst_RunConversions::unknownLengthShowsABusyBar() {
-    addSlowClip(kMp4);
+    addShortSlowClip(kMp4);
     row(0)->setText(FileRow::SourceDurationColumn, QString()); // the probe found no length
     startRun();
     QTRY_VERIFY_WITH_TIMEOUT(StatusCell::progress(row(0)) != StatusCell::kNoBar &&
@@ -702,7 +702,7 @@ void tst_RunConversions::unknownLengthShowsABusyBar() {
     QVERIFY(waitForRunEnd());
     QCOMPARE(statusOf(0), QStringLiteral("finished"));
     QCOMPARE(ui()->progressAll->maximum(), 100);
-    QVERIFY(qAbs(facts(outputOf(0)).seconds - 12.0) < 0.5);
+    QVERIFY(qAbs(facts(outputOf(0)).seconds - kShortSlowSeconds) < 0.5);
 }
 
 void tst_RunConversions::editorAnswerReachesItsRow_data() {

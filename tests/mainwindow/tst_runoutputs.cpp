@@ -205,17 +205,27 @@ void tst_RunOutputs::outputNeverReplacesAFileOnDisk() {
 // Someone saves a file under the row's output name while it converts: the
 // file stays, and the row names the file the transcoder wrote instead.
 void tst_RunOutputs::fileSavedUnderTheNameDuringTheJobIsKept() {
-    QVERIFY(startSlowJob(kAvi));
+    addShortSlowClip(kAvi);
+    startRun();
+    // The job has taken its name once its transcoder writes: no progress
+    // needs to have come yet.
+    QVERIFY(QTest::qWaitFor(
+        [this] {
+            return run().job().isRunning() &&
+                   !filesIn(out->path()).filter(QStringLiteral(".korvex-")).isEmpty();
+        },
+        kEventTimeoutMs));
     QFile mine(outputOf(0));
     QVERIFY(mine.open(QIODevice::WriteOnly | QIODevice::NewOnly));
     mine.write("mine");
     mine.close();
+    QVERIFY(run().job().isRunning());
     QVERIFY(waitForRunEnd());
     QCOMPARE(statusOf(0), QStringLiteral("finished"));
-    QCOMPARE(contentOf(out->filePath(QStringLiteral("long.avi"))), QByteArray("mine"));
-    QCOMPARE(outputOf(0), out->filePath(QStringLiteral("long1.avi")));
-    QCOMPARE(row(0)->text(FileRow::OutputFileColumn), QStringLiteral("long1.avi"));
-    QVERIFY(facts(outputOf(0)).seconds > 11.5);
+    QCOMPARE(contentOf(out->filePath(QStringLiteral("short.avi"))), QByteArray("mine"));
+    QCOMPARE(outputOf(0), out->filePath(QStringLiteral("short1.avi")));
+    QCOMPARE(row(0)->text(FileRow::OutputFileColumn), QStringLiteral("short1.avi"));
+    QVERIFY(facts(outputOf(0)).seconds > kShortSlowSeconds - 0.5);
 }
 
 // A remembered output folder that was deleted since (a share that is not
@@ -606,6 +616,13 @@ void tst_RunOutputs::fullDiskStopsTheRun() {
     ui()->PathLine->setText(small.path());
 
     addSlowClip(kMp4);
+    // The highest bitrate on offer fills the drive in the job's first seconds.
+    const int bitrate = ui()->VBitrate->findText(QStringLiteral("8000K"));
+    QVERIFY(bitrate >= 0);
+    ui()->VBitrate->setCurrentIndex(bitrate);
+    window->on_VBitrate_activated(ui()->VBitrate->currentText());
+    QCOMPARE(Arguments::value(FileRow::arguments(row(0)), QStringLiteral("-b")),
+             QStringLiteral("8000K"));
     addClip(media(QStringLiteral("av.mp4")), kMp4);
     QVERIFY(outputOf(0).startsWith(small.path()));
 
