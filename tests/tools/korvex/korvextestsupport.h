@@ -4,6 +4,10 @@
 // a job list in the main program's layout, the main program's strict reading
 // of "time=", and wrapper scripts in the shape its script writer gives them.
 
+#include <memory>
+#include <vector>
+
+#include <QList>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -29,18 +33,32 @@ struct Run {
     QString text;      // standard error
 };
 
-inline Run runKorvex(const QStringList &arguments, int timeoutMs = TestTime::bound(60000)) {
-    QProcess p;
-    p.start(korvex(), arguments);
-    Run result;
-    if (!p.waitForFinished(timeoutMs)) {
-        p.kill();
-        p.waitForFinished();
-        return result;
+// The jobs side by side, each writing a file of its own; the runs in their
+// order. Each is bound on its own: one that has not ended by then is killed.
+inline QList<Run> runKorvexJobs(const QList<QStringList> &jobs,
+                                int timeoutMs = TestTime::bound(60000)) {
+    std::vector<std::unique_ptr<QProcess>> processes;
+    for (const QStringList &arguments : jobs) {
+        processes.push_back(std::make_unique<QProcess>());
+        processes.back()->start(korvex(), arguments);
     }
-    result.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    result.text = QString::fromUtf8(p.readAllStandardError());
-    return result;
+    QList<Run> runs;
+    for (const std::unique_ptr<QProcess> &p : processes) {
+        Run run;
+        if (p->waitForFinished(timeoutMs)) {
+            run.exitCode = p->exitStatus() == QProcess::NormalExit ? p->exitCode() : -1;
+            run.text = QString::fromUtf8(p->readAllStandardError());
+        } else {
+            p->kill();
+            p->waitForFinished();
+        }
+        runs << run;
+    }
+    return runs;
+}
+
+inline Run runKorvex(const QStringList &arguments, int timeoutMs = TestTime::bound(60000)) {
+    return runKorvexJobs({arguments}, timeoutMs).constFirst();
 }
 
 // Input, "-y", options, output: the order the main program launches.

@@ -1,6 +1,4 @@
 #include <cmath>
-#include <memory>
-#include <vector>
 
 #include <QtTest>
 
@@ -156,26 +154,6 @@ double firstTime(const QString &text, const QString &key) {
     const QRegularExpression time(key + " *(-?[0-9.]+)");
     const QRegularExpressionMatch m = time.match(text);
     return m.hasMatch() ? m.captured(1).toDouble() : -1;
-}
-
-// The jobs run side by side, each writing a file of its own; the runs in
-// their order.
-QList<Run> runKorvexJobs(const QList<QStringList> &jobs) {
-    std::vector<std::unique_ptr<QProcess>> processes;
-    for (const QStringList &arguments : jobs) {
-        processes.push_back(std::make_unique<QProcess>());
-        processes.back()->start(korvex(), arguments);
-    }
-    QList<Run> runs;
-    for (const std::unique_ptr<QProcess> &p : processes) {
-        Run run;
-        if (p->waitForFinished(TestTime::bound(60000))) {
-            run.exitCode = p->exitStatus() == QProcess::NormalExit ? p->exitCode() : -1;
-            run.text = QString::fromUtf8(p->readAllStandardError());
-        }
-        runs << run;
-    }
-    return runs;
 }
 
 bool makeClip(const QStringList &arguments, const QString &path) {
